@@ -1,0 +1,9 @@
+#include "PanelFont.h"
+
+namespace vantor::widgets
+{
+juce::Typeface::Ptr loadPanelTypeface()
+{
+    return nullptr;
+}
+} // namespace vantor::widgets
