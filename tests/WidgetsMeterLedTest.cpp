@@ -30,8 +30,9 @@ TEST(LevelMeter, LevelStep)
 
     // Bytes that read as silence drop the bar at once: below 5, and the
     // start-up fill 0xFF and everything from 0x80 up, which are negative.
-    for (int byte : {0, 4, 0x80, 0xAA, 0xFE, 0xFF})
-        EXPECT_EQ(step(90, byte), 0) << byte;
+    for (int shown : {0, 2, 90})
+        for (int byte : {0, 4, 0x80, 0xAA, 0xFE, 0xFF})
+            EXPECT_EQ(step(shown, byte), 0) << shown << " " << byte;
 
     // Smoothed fall: about 8 % of the way per paint, at least one step.
     int shown = 100;

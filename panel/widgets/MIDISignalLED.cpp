@@ -20,6 +20,7 @@ void MIDISignalLED::flash()
 {
     const bool wasLit = lit;
     lit = true;
+    lastFlashMs = juce::Time::getMillisecondCounterHiRes();
     startTimer(flashMs);
 
     if (!wasLit)
@@ -28,6 +29,17 @@ void MIDISignalLED::flash()
 
 void MIDISignalLED::timerCallback()
 {
+    // The framework's timers count in steps of up to 100 ms: a restart can be
+    // lost and a fresh timer can fire early. Measure the time since the last
+    // flash and wait out whatever is left of it.
+    const auto remaining = flashMs - (int)(juce::Time::getMillisecondCounterHiRes() - lastFlashMs);
+
+    if (lit && remaining > 0)
+    {
+        startTimer(remaining);
+        return;
+    }
+
     stopTimer();
     lit = false;
     repaint();

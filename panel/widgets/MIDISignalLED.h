@@ -25,5 +25,7 @@ public:
     bool lit = false;
 
 private:
+    double lastFlashMs = 0.0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MIDISignalLED)
 };

@@ -4,6 +4,6 @@
 
 namespace vantor::widgets
 {
-// The panel's embedded typeface, or null when its data is missing.
+// The panel's embedded typeface.
 juce::Typeface::Ptr loadPanelTypeface();
 } // namespace vantor::widgets

@@ -22,7 +22,7 @@ juce::Font VantorComboBoxLookAndFeel::getCustomFont(juce::Rectangle<int> area)
     static const juce::Typeface::Ptr typeface = vantor::widgets::loadPanelTypeface();
 
     const auto height = juce::jmax(8.0f, 0.72f * (float)area.getHeight());
-    return typeface != nullptr ? juce::Font(typeface).withHeight(height) : juce::Font(height);
+    return juce::Font(typeface).withHeight(height);
 }
 
 juce::Font VantorComboBoxLookAndFeel::getComboBoxFont(juce::ComboBox& box)

@@ -25,11 +25,12 @@ int Vantork6VUMeter::nextDisplayedLevel(int displayed, juce::uint8 levelByte, fl
 {
     const int v = (juce::int8)levelByte;
 
-    if (v > displayed)
-        return v;
-
+    // Checked before the rise, so that a quiet level never lights the bar.
     if (v < silenceLevel)
         return 0;
+
+    if (v > displayed)
+        return v;
 
     return (int)((float)(v - displayed) * coefficient + (float)displayed);
 }
