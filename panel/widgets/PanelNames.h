@@ -18,7 +18,3 @@ inline constexpr const char* stereoBalanceTag = "STEREOBalace";
 
 inline constexpr const char* burgerMenuListBox = "QVXBurgerMenuListBox";
 } // namespace PanelComponentName
-
-// The panel is designed at this width; widgets that draw pictures or fixed
-// sizes scale by (parent or panel width) / panelDesignWidth.
-inline constexpr float panelDesignWidth = 992.0f;

@@ -53,13 +53,3 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VantorHSlider)
 };
-
-namespace vantor::widgets
-{
-// The picture scaled to the panel scale, or an invalid image when the scale
-// leaves no pixel (a component whose parent has no width yet).
-juce::Image scaledPicture(const juce::Image& picture, float scale);
-
-// Scale of a widget from its parent's width; 0 without a parent.
-float panelScaleOf(const juce::Component& component);
-} // namespace vantor::widgets

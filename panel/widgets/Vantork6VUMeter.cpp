@@ -1,6 +1,6 @@
 #include "Vantork6VUMeter.h"
 
-#include "PanelNames.h"
+#include "PanelScale.h"
 
 namespace
 {
@@ -38,7 +38,7 @@ int Vantork6VUMeter::nextDisplayedLevel(int displayed, juce::uint8 levelByte, fl
 void Vantork6VUMeter::updateMeterScale()
 {
     const auto width = getParentComponent() != nullptr ? getParentWidth() : getParentMonitorArea().getWidth();
-    meterScale = (float)width / panelDesignWidth;
+    meterScale = (float)width / vantor::widgets::panelDesignWidth;
 }
 
 void Vantork6VUMeter::resized()
