@@ -211,6 +211,46 @@ TEST(ComboLookAndFeel, CustomFontHeight)
             << boxHeight;
 }
 
+TEST(ComboLookAndFeel, CustomFontIsTheEmbeddedOne)
+{
+    EXPECT_EQ(VantorComboBoxLookAndFeel::getCustomFont({0, 0, 10, 20}).getTypefaceName(), "JetBrains Mono");
+}
+
+TEST(ComboLookAndFeel, PopupItemsMarkOnlyTheTick)
+{
+    VantorComboBoxLookAndFeel lf;
+    const auto draw = [&](bool highlighted, bool ticked)
+    {
+        juce::Image image(juce::Image::ARGB, 160, 24, true);
+        juce::Graphics g(image);
+        lf.drawPopupMenuItem(g, {0, 0, 160, 24}, false, true, highlighted, ticked, false, "LINE", {}, nullptr,
+                             nullptr);
+        return image;
+    };
+    const auto alphaIn = [](const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int alpha = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                alpha = juce::jmax(alpha, (int)image.getPixelAt(x, y).getAlpha());
+        return alpha;
+    };
+
+    const auto plain = draw(false, false);
+    const auto hovered = draw(true, false);
+    const auto ticked = draw(false, true);
+    const juce::Rectangle<int> text(15, 0, 130, 24), dot(0, 0, 12, 24);
+
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 160; ++x)
+            ASSERT_EQ(plain.getPixelAt(x, y), hovered.getPixelAt(x, y)) << x << "," << y;
+
+    EXPECT_EQ(alphaIn(plain, dot), 0);
+    EXPECT_NEAR(alphaIn(plain, text), 0x80, 2);
+    EXPECT_NEAR(alphaIn(ticked, text), 0xe6, 2);
+    EXPECT_NEAR(alphaIn(ticked, dot), 0xe6, 2);
+}
+
 TEST(ComboLookAndFeel, ArrowOnlyForTwoWayChoices)
 {
     VantorComboBoxLookAndFeel lf;
