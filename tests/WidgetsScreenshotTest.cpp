@@ -274,12 +274,13 @@ TEST(WidgetPictures, Screenshot)
     const juce::File folder(VANTOR_SCREENSHOT_DIR);
     ASSERT_TRUE(folder.createDirectory());
     const auto file = folder.getChildFile("widgets.png");
-    file.deleteFile();
+    juce::TemporaryFile temporary(file);
     {
-        juce::FileOutputStream out(file);
+        juce::FileOutputStream out(temporary.getFile());
         ASSERT_TRUE(out.openedOk());
         ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
     }
+    ASSERT_TRUE(temporary.overwriteTargetFileWithTemporary());
     EXPECT_GT(file.getSize(), 1000);
 
     // The full-scale meter shows 380 pixels of bar at design scale.
