@@ -1,7 +1,6 @@
 #include "VantorComboBoxLookAndFeel.h"
 
 #include "PanelFont.h"
-#include "VantorSliderLookAndFeel.h"
 
 VantorComboBoxLookAndFeel::VantorComboBoxLookAndFeel()
 {
