@@ -1,0 +1,114 @@
+// Usage: vantor_picture_gen <font.ttf> <output folder> <file name>...
+//
+// Writes each named picture as a PNG into the output folder. Every name must be
+// a registered picture; a registered picture that is not asked for is reported,
+// so the CMake lists and the drawing code cannot drift apart unnoticed.
+
+#include "PictureGenerator.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <map>
+
+namespace vantor::pictures
+{
+
+static juce::Typeface::Ptr loadedTypeface;
+
+juce::Font pictureFont(float height)
+{
+    if (loadedTypeface == nullptr)
+        return juce::Font(height);
+
+    return juce::Font(loadedTypeface).withHeight(height);
+}
+
+} // namespace vantor::pictures
+
+namespace
+{
+
+bool writePicture(const vantor::pictures::Picture& picture, const juce::File& file)
+{
+    juce::Image image(juce::Image::ARGB, picture.width, picture.height, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g(image);
+        picture.draw(g, image.getBounds().toFloat());
+    }
+
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream(image, out) && (out.flush(), out.getStatus().wasOk());
+}
+
+int run(const juce::StringArray& args)
+{
+    using namespace vantor::pictures;
+
+    if (args.size() < 2)
+    {
+        std::fprintf(stderr, "usage: vantor_picture_gen <font.ttf> <output folder> <file name>...\n");
+        return 2;
+    }
+
+    juce::MemoryBlock fontData;
+    if (!juce::File(args[0]).loadFileAsData(fontData))
+    {
+        std::fprintf(stderr, "vantor_picture_gen: cannot read font %s\n", args[0].toRawUTF8());
+        return 1;
+    }
+    loadedTypeface = juce::Typeface::createSystemTypefaceFor(fontData.getData(), fontData.getSize());
+
+    const juce::File folder(args[1]);
+    if (!folder.createDirectory())
+    {
+        std::fprintf(stderr, "vantor_picture_gen: cannot create %s\n", folder.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    std::map<juce::String, const Picture*> byName;
+    const auto pictures = collectPictures();
+    for (const auto& picture : pictures)
+        byName[picture.fileName] = &picture;
+
+    int status = 0;
+    for (int i = 2; i < args.size(); ++i)
+    {
+        const auto found = byName.find(args[i]);
+        if (found == byName.end())
+        {
+            std::fprintf(stderr, "vantor_picture_gen: no picture is drawn for %s\n", args[i].toRawUTF8());
+            status = 1;
+            continue;
+        }
+
+        if (!writePicture(*found->second, folder.getChildFile(args[i])))
+        {
+            std::fprintf(stderr, "vantor_picture_gen: cannot write %s\n", args[i].toRawUTF8());
+            status = 1;
+        }
+        byName.erase(found);
+    }
+
+    for (const auto& unused : byName)
+        std::fprintf(stderr, "vantor_picture_gen: %s is drawn but not listed in resources/CMakeLists.txt\n",
+                     unused.first.toRawUTF8());
+
+    loadedTypeface = nullptr;
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add(juce::String::fromUTF8(argv[i]));
+
+    return run(args);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <vector>
+
+// The pictures of both programs are drawn here with JUCE graphics at build time
+// and written as PNG files, which the resource tables then embed.
+//
+// To add pictures: put one source file per family of pictures beside this one,
+// give it a function that appends (file name, size, draw function) entries, call
+// that function from collectPictures(), and list the file names in
+// resources/CMakeLists.txt.
+namespace vantor::pictures
+{
+
+struct Picture
+{
+    juce::String fileName;
+    int width = 0;
+    int height = 0;
+
+    // Draws onto a transparent ARGB image of width x height pixels.
+    std::function<void(juce::Graphics&, juce::Rectangle<float> area)> draw;
+};
+
+using PictureList = std::vector<Picture>;
+
+void addUpdaterPictures(PictureList& pictures);
+void addPanelWidgetPictures(PictureList& pictures);
+
+inline PictureList collectPictures()
+{
+    PictureList pictures;
+    addUpdaterPictures(pictures);
+    addPanelWidgetPictures(pictures);
+    return pictures;
+}
+
+// The embedded panel font at the given height, for lettering on pictures. The
+// generator loads it from the committed TTF, so pictures do not depend on the
+// fonts installed on the build machine.
+juce::Font pictureFont(float height);
+
+} // namespace vantor::pictures
