@@ -344,8 +344,8 @@ TEST_F(DeviceLibTest, GetSampleRateBringsTheInputToTheOutputRate)
 
     // When the input refuses the output's rate there is no common rate.
     ASSERT_TRUE(waitForNotifier());
-    platform.changeProperty(devices.output, global(kAudioDevicePropertyNominalSampleRate), 96000.0);
     platform.refuseRate(devices.input, 96000.0);
+    platform.changeProperty(devices.output, global(kAudioDevicePropertyNominalSampleRate), 96000.0);
     ASSERT_TRUE(waitForNotifier());
     EXPECT_EQ(hw_getSampleRate(), 0.0);
     EXPECT_THAT(sleeps, ElementsAre(300));
