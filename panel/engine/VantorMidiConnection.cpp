@@ -1,22 +1,11 @@
 #include "VantorMidiConnection.h"
 
+#include "MixerProtocol.h"
+
 #include <chrono>
 
 namespace
 {
-// F0 00 20 54 34 7F 7F F7: the interface answers it with the same bytes.
-juce::MidiMessage makePing()
-{
-    const juce::uint8 data[] = {0x00, 0x20, 0x54, 0x34, 0x7F, 0x7F};
-    return juce::MidiMessage::createSysExMessage(data, (int)sizeof(data));
-}
-
-bool isPingReply(const juce::MidiMessage& message)
-{
-    const auto* data = message.getRawData();
-    return message.getRawDataSize() == 8 && data[0] == 0xF0 && data[5] == 0x7F && data[6] == 0x7F;
-}
-
 juce::String firstMatchingIdentifier(const juce::Array<juce::MidiDeviceInfo>& ports,
                                      juce::MidiDeviceInfo& infoOut)
 {
@@ -275,7 +264,7 @@ void VantorMidiConnection::checkConnectedLink()
     if (portsStillPresent() && nowMs() - lastMessageTimeMs <= linkTimeoutMs)
     {
         if (sendKeepAlive)
-            send(makePing());
+            send(MixerSysEx::makePing());
         startTimer(keepAliveIntervalMs);
         return;
     }
@@ -286,7 +275,7 @@ void VantorMidiConnection::checkConnectedLink()
 void VantorMidiConnection::sendPing()
 {
     replyReceived = false;
-    send(makePing());
+    send(MixerSysEx::makePing());
 }
 
 void VantorMidiConnection::connect()
@@ -312,7 +301,7 @@ void VantorMidiConnection::handleIncomingMidiMessage(vantor::midiio::MidiInputPo
 {
     lastMessageTimeMs = nowMs();
 
-    if (isPingReply(message))
+    if (MixerSysEx::isPing(message))
     {
         replyReceived = true;
         triggerAsyncUpdate();
