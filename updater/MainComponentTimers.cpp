@@ -66,7 +66,9 @@ void MainComponent::portDiscovery()
     {
         stopTimer(progressWatchTimer);
         portsOpen = 1;
-        updateButton->setEnabled(true);
+        // A discovery still running when the user confirmed must not offer the update twice.
+        if (!updateStarted)
+            updateButton->setEnabled(true);
         sendFWVersionRequestToHardware();
     }
     else

@@ -260,7 +260,7 @@ void usbconnect::handleFromLoader(const Incoming& item)
         owner->handleIncomingMidiMessage_fun(item.source, item.message);
 }
 
-void usbconnect::connectfun(const juce::String& inputName, const juce::String& outputName)
+void usbconnect::connectfun(juce::String inputName, juce::String outputName)
 {
     juce::Logger::writeToLog("usbconnect::connectfun " + inputName + " " + outputName);
 

@@ -32,7 +32,7 @@ public:
     /** Closes every port the probe holds. */
     void intusbfun();
     /** Opens exactly this pair (the last ports of these names) and reports the result. */
-    void connectfun(const juce::String& inputName, const juce::String& outputName);
+    void connectfun(juce::String inputName, juce::String outputName);
 
     /** Sends on the connected output; false (nothing sent) while no pair is connected. */
     bool msgsentout(const juce::uint8* bytes, int count);
