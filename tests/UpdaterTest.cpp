@@ -455,3 +455,100 @@ TEST_F(UpdaterTest, ClosingRelaunchesOnlyTheControlPanel)
     component.reset();
     EXPECT_EQ(launches.getLaunches().size(), 1);
 }
+
+namespace
+{
+/** Records what the probe reports. */
+struct ProbeOwner : usnconnectcallback
+{
+    void handleIncomingMidiMessage_fun(const juce::MidiDeviceInfo& source, const juce::MidiMessage&) override
+    {
+        forwarded.add(source.name);
+    }
+    void usbisconnectornot(juce::uint8 connected) override { reports.add(connected); }
+    void jinruleboot() override {}
+    void selectusbport(juce::String) override {}
+    juce::uint8 selecttool(juce::uint8 value) override { return value; }
+    void messagetypesent(juce::uint8 type) override { silenceReports.add(type); }
+
+    juce::StringArray forwarded;
+    juce::Array<int> reports, silenceReports;
+};
+} // namespace
+
+TEST(UsbConnect, ProbesAllowedOutputsFromTheLastAndConnectsTheAnsweringPair)
+{
+    test::LogCapture log;
+    juce::Logger::setCurrentLogger(&log);
+    midiio::MidiBus bus;
+    midiio::ScopedMidiSystem scopedBus{bus};
+
+    std::mutex lock;
+    juce::StringArray hellos;
+    const char* names[] = {"Synth 0", "Vantor k6 A", "Synth 2", "Vantor k6 B", "Synth 4"};
+    for (auto* name : names)
+        bus.addOutput(
+            name,
+            [&, name](const juce::MidiMessage& m)
+            {
+                if (StcLoaderMessage::bytesOf(m) == StcLoaderMessage::makeHello())
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    hellos.add(name);
+                }
+            },
+            juce::String("out-") + name);
+    const auto loaderInput = bus.addInput("Vantor k6 A", "in-a");
+    const auto foreignInput = bus.addInput("Synth 9", "in-x");
+
+    ProbeOwner owner;
+    {
+        usbconnect probe(&owner);
+        probe.connectTickMs = 1;
+        probe.starttrytogetstc(100);
+
+        auto helloCount = [&]
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            return hellos.size();
+        };
+        ASSERT_TRUE(runUntil([&] { return helloCount() >= 3; }));
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            EXPECT_EQ(hellos[0], "Vantor k6 B");
+            EXPECT_EQ(hellos[1], "Vantor k6 A");
+            EXPECT_EQ(hellos[2], "Vantor k6 B");
+        }
+        int selectionLines = 0;
+        for (auto& line : log.get())
+            selectionLines += line.startsWith("PortGuard STC out [0]") ? 1 : 0;
+        EXPECT_EQ(selectionLines, 1);
+
+        // Ports outside the guard are not even listened to; the host's own hello echoed is no answer.
+        const auto answer =
+            StcLoaderMessage::toMidi({0xF0, 0x00, 0x20, 0x54, 0x35, 0x01, 0x00, 0x01, 0x02, 0x3F, 0xF7});
+        bus.sendFromDevice(foreignInput.identifier, answer);
+        bus.sendFromDevice(loaderInput.identifier, StcLoaderMessage::toMidi(StcLoaderMessage::makeHello()));
+        runFor(50);
+        EXPECT_TRUE(owner.forwarded.isEmpty());
+        EXPECT_TRUE(probe.isProbing());
+
+        // Wait until the hello has just gone to output 1, then answer on the allowed input.
+        ASSERT_TRUE(runUntil(
+            [&]
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                return hellos[hellos.size() - 1] == "Vantor k6 A";
+            }));
+        bus.sendFromDevice(loaderInput.identifier, answer);
+        ASSERT_TRUE(runUntil([&] { return !owner.reports.isEmpty(); }));
+        EXPECT_EQ(owner.reports, juce::Array<int>(1));
+        EXPECT_EQ(probe.getConnectedInput().identifier, "in-a");
+        EXPECT_EQ(probe.getConnectedOutput().identifier, "out-Vantor k6 A");
+        EXPECT_EQ(owner.forwarded, juce::StringArray("Vantor k6 A"));
+
+        const auto hello = StcLoaderMessage::makeHello();
+        EXPECT_TRUE(probe.msgsentout(hello.data(), (int)hello.size()));
+    }
+    juce::Logger::setCurrentLogger(nullptr);
+}
