@@ -552,3 +552,24 @@ TEST(UsbConnect, ProbesAllowedOutputsFromTheLastAndConnectsTheAnsweringPair)
     }
     juce::Logger::setCurrentLogger(nullptr);
 }
+
+TEST_F(UpdaterTest, DoubleClickInTheCornerShowsTheServiceToggles)
+{
+    auto& updater = start();
+    auto doubleClickAt = [&](float x, float y)
+    {
+        const juce::Point<float> at(x, y);
+        const auto now = juce::Time::getCurrentTime();
+        updater.mouseDoubleClick(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {},
+                                                  0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &updater, &updater, now, at,
+                                                  now, 2, false));
+    };
+
+    doubleClickAt(400.0f, 200.0f);
+    EXPECT_TRUE(updater.getIapOnlyToggle().isVisible() && updater.getIapOnlyToggle().isEnabled());
+    EXPECT_TRUE(updater.getDxpOnlyToggle().isVisible() && updater.getDxpOnlyToggle().isEnabled());
+
+    doubleClickAt(20.0f, 20.0f);
+    EXPECT_FALSE(updater.getIapOnlyToggle().isVisible());
+    EXPECT_FALSE(updater.getDxpOnlyToggle().isEnabled());
+}

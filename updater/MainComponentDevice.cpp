@@ -175,7 +175,7 @@ void MainComponent::confirmUpdate(int result)
         dxpStartCountdown = 3;
         stepshow(2);
     }
-    else
+    else if (probe != nullptr)
     {
         probe->starttrytogetstc(timings.probePeriodMs);
         statusLabel->setText(juce::translate("Establishing device connection...\nPlease wait..."),
