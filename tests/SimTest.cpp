@@ -207,6 +207,7 @@ TEST_F(SimFixture, SendsReportsOnRequest)
     mixer.startMeterStream(5);
     ASSERT_TRUE(test::runUntil([&] { return fromDevice.size() >= 5 + 2 * MeterIndex::count; }));
     mixer.stopMeterStream();
+    test::runFor(50); // what was already on its way
     const auto streamed = fromDevice.size();
     test::runFor(30);
     EXPECT_EQ(fromDevice.size(), streamed) << "nothing after the stream stopped";

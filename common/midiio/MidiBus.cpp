@@ -11,7 +11,106 @@ namespace vantor::midiio
 {
 namespace
 {
-using Clock = std::chrono::steady_clock;
+double nowMs()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+/** A thread that hands each queued item to a handler once it is due, on the
+    millisecond counter's time scale. Items due at the same time keep the order
+    they were queued in. */
+template<typename Item> class TimedQueue
+{
+public:
+    using Handler = std::function<void(Item&)>;
+
+    ~TimedQueue() { stop(); }
+
+    void start(const juce::String& threadName, Handler handlerToUse)
+    {
+        const std::lock_guard<std::mutex> l(lock);
+        if (thread.joinable())
+            return;
+
+        quit = false;
+        handler = std::move(handlerToUse);
+        thread = std::thread(
+            [this, threadName]
+            {
+                juce::Thread::setCurrentThreadName(threadName);
+                run();
+            });
+    }
+
+    /** Waits for a handler call in progress and drops whatever is still queued. */
+    void stop()
+    {
+        {
+            const std::lock_guard<std::mutex> l(lock);
+            if (!thread.joinable())
+                return;
+            quit = true;
+        }
+        wake.notify_all();
+        thread.join();
+
+        const std::lock_guard<std::mutex> l(lock);
+        thread = {};
+        items.clear();
+    }
+
+    bool isRunning() const
+    {
+        const std::lock_guard<std::mutex> l(lock);
+        return thread.joinable();
+    }
+
+    void post(double dueMs, Item item)
+    {
+        {
+            const std::lock_guard<std::mutex> l(lock);
+            items.emplace(dueMs, std::move(item));
+        }
+        wake.notify_all();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> l(lock);
+
+        while (!quit)
+        {
+            if (items.empty())
+            {
+                wake.wait(l);
+                continue;
+            }
+
+            auto first = items.begin();
+            const auto waitMs = first->first - nowMs();
+            if (waitMs > 0)
+            {
+                wake.wait_for(l, std::chrono::microseconds((juce::int64)(waitMs * 1000.0) + 1));
+                continue;
+            }
+
+            auto item = std::move(first->second);
+            items.erase(first);
+
+            l.unlock();
+            handler(item);
+            l.lock();
+        }
+    }
+
+    mutable std::mutex lock;
+    std::condition_variable wake;
+    std::multimap<double, Item> items; // equal keys stay in insertion order
+    Handler handler;
+    std::thread thread;
+    bool quit = false;
+};
 
 struct InputEndpoint
 {
@@ -55,11 +154,7 @@ struct MidiBus::Core
     std::vector<std::shared_ptr<HostInput>> openInputs;
     int nextIdentifier = 1;
 
-    std::condition_variable wake;
-    std::map<std::pair<Clock::time_point, juce::uint64>, PendingMessage> queue;
-    juce::uint64 nextSequence = 0;
-    bool quit = false;
-    std::thread deliveryThread;
+    TimedQueue<PendingMessage> deliveries;
 
     std::shared_ptr<InputEndpoint> findInput(const juce::String& identifier) const
     {
@@ -82,47 +177,25 @@ struct MidiBus::Core
         return requested.isNotEmpty() ? requested : "bus-port-" + juce::String(nextIdentifier++);
     }
 
-    void deliverMessages()
+    void deliver(PendingMessage& pending)
     {
-        std::unique_lock<std::mutex> l(lock);
-
-        while (!quit)
+        std::vector<std::shared_ptr<HostInput>> targets;
         {
-            if (queue.empty())
-            {
-                wake.wait(l);
-                continue;
-            }
-
-            auto first = queue.begin();
-            if (first->first.first > Clock::now())
-            {
-                wake.wait_until(l, first->first.first);
-                continue;
-            }
-
-            auto pending = std::move(first->second);
-            queue.erase(first);
-
+            const std::lock_guard<std::mutex> l(lock);
             if (!pending.endpoint->present)
-                continue;
+                return;
 
-            std::vector<std::shared_ptr<HostInput>> targets;
             for (auto& input : openInputs)
                 if (input->endpoint == pending.endpoint)
                     targets.push_back(input);
+        }
 
-            l.unlock();
-
-            pending.message.setTimeStamp(juce::Time::getMillisecondCounterHiRes() * 0.001);
-            for (auto& target : targets)
-            {
-                const juce::ScopedLock sl(target->callbackLock);
-                if (target->started && target->callback != nullptr)
-                    target->callback->handleIncomingMidiMessage(target->port, pending.message);
-            }
-
-            l.lock();
+        pending.message.setTimeStamp(nowMs() * 0.001);
+        for (auto& target : targets)
+        {
+            const juce::ScopedLock sl(target->callbackLock);
+            if (target->started && target->callback != nullptr)
+                target->callback->handleIncomingMidiMessage(target->port, pending.message);
         }
     }
 };
@@ -194,110 +267,36 @@ public:
     void sendBlockOfMessages(const juce::MidiBuffer& buffer, double millisecondCounterToStartAt,
                              double samplesPerSecondForBuffer) override
     {
-        {
-            const std::lock_guard<std::mutex> l(senderLock);
-            for (const auto metadata : buffer)
-            {
-                const auto due = millisecondCounterToStartAt +
-                                 1000.0 * metadata.samplePosition / samplesPerSecondForBuffer;
-                pending.emplace(due, metadata.getMessage());
-            }
-        }
-        senderWake.notify_all();
+        for (const auto metadata : buffer)
+            sender.post(millisecondCounterToStartAt +
+                            1000.0 * metadata.samplePosition / samplesPerSecondForBuffer,
+                        metadata.getMessage());
     }
 
     void startBackgroundThread() override
     {
-        const std::lock_guard<std::mutex> l(senderLock);
-        if (senderThread.joinable())
-            return;
-
-        quitSender = false;
-        senderThread = std::thread([this] { sendPendingMessages(); });
+        sender.start("MIDI bus output", [this](juce::MidiMessage& message) { sendMessageNow(message); });
     }
 
-    void stopBackgroundThread() override
-    {
-        {
-            const std::lock_guard<std::mutex> l(senderLock);
-            if (!senderThread.joinable())
-                return;
-            quitSender = true;
-        }
-        senderWake.notify_all();
-        senderThread.join();
-
-        const std::lock_guard<std::mutex> l(senderLock);
-        senderThread = {};
-        pending.clear();
-    }
-
-    bool isBackgroundThreadRunning() const override
-    {
-        const std::lock_guard<std::mutex> l(senderLock);
-        return senderThread.joinable();
-    }
+    void stopBackgroundThread() override { sender.stop(); }
+    bool isBackgroundThreadRunning() const override { return sender.isRunning(); }
 
 private:
-    void sendPendingMessages()
-    {
-        juce::Thread::setCurrentThreadName("MIDI bus output");
-        std::unique_lock<std::mutex> l(senderLock);
-
-        while (!quitSender)
-        {
-            if (pending.empty())
-            {
-                senderWake.wait(l);
-                continue;
-            }
-
-            auto first = pending.begin();
-            const auto waitMs = first->first - juce::Time::getMillisecondCounterHiRes();
-            if (waitMs > 0)
-            {
-                senderWake.wait_for(l, std::chrono::microseconds((juce::int64)(waitMs * 1000.0) + 1));
-                continue;
-            }
-
-            auto message = std::move(first->second);
-            pending.erase(first);
-
-            l.unlock();
-            sendMessageNow(message);
-            l.lock();
-        }
-    }
-
     std::shared_ptr<OutputEndpoint> endpoint;
-
-    mutable std::mutex senderLock;
-    std::condition_variable senderWake;
-    std::multimap<double, juce::MidiMessage> pending;
-    std::thread senderThread;
-    bool quitSender = false;
+    TimedQueue<juce::MidiMessage> sender;
 };
 } // namespace
 
 MidiBus::MidiBus()
     : core(std::make_shared<Core>())
 {
-    core->deliveryThread = std::thread(
-        [c = core.get()]
-        {
-            juce::Thread::setCurrentThreadName("MIDI bus input");
-            c->deliverMessages();
-        });
+    core->deliveries.start("MIDI bus input",
+                           [c = core.get()](PendingMessage& pending) { c->deliver(pending); });
 }
 
 MidiBus::~MidiBus()
 {
-    {
-        const std::lock_guard<std::mutex> l(core->lock);
-        core->quit = true;
-    }
-    core->wake.notify_all();
-    core->deliveryThread.join();
+    core->deliveries.stop();
 }
 
 juce::Array<juce::MidiDeviceInfo> MidiBus::getAvailableInputs()
@@ -408,16 +407,14 @@ void MidiBus::setOpenFails(const juce::String& identifier, bool shouldFail)
 void MidiBus::sendFromDevice(const juce::String& inputIdentifier, const juce::MidiMessage& message,
                              int delayMs)
 {
+    std::shared_ptr<InputEndpoint> endpoint;
     {
         const std::lock_guard<std::mutex> l(core->lock);
-        auto endpoint = core->findInput(inputIdentifier);
+        endpoint = core->findInput(inputIdentifier);
         if (endpoint == nullptr)
             return;
-
-        const auto due = Clock::now() + std::chrono::milliseconds(juce::jmax(0, delayMs));
-        core->queue.emplace(std::make_pair(due, core->nextSequence++),
-                            PendingMessage{std::move(endpoint), message});
     }
-    core->wake.notify_all();
+
+    core->deliveries.post(nowMs() + juce::jmax(0, delayMs), PendingMessage{std::move(endpoint), message});
 }
 } // namespace vantor::midiio

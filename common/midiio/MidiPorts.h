@@ -18,18 +18,23 @@ public:
     virtual void handleIncomingMidiMessage(MidiInputPort* source, const juce::MidiMessage& message) = 0;
 };
 
-/** An open MIDI input. Nothing is delivered before start() or after stop();
-    stop() returns only once a delivery in progress has finished, so the
-    callback may be destroyed right after it. The destructor stops the port. */
-class MidiInputPort
+/** What every open port tells about itself. */
+class MidiPort
 {
 public:
-    virtual ~MidiInputPort() = default;
+    virtual ~MidiPort() = default;
 
     virtual juce::MidiDeviceInfo getDeviceInfo() const = 0;
     juce::String getName() const { return getDeviceInfo().name; }
     juce::String getIdentifier() const { return getDeviceInfo().identifier; }
+};
 
+/** An open MIDI input. Nothing is delivered before start() or after stop();
+    stop() returns only once a delivery in progress has finished, so the
+    callback may be destroyed right after it. The destructor stops the port. */
+class MidiInputPort : public MidiPort
+{
+public:
     virtual void start() = 0;
     virtual void stop() = 0;
 };
@@ -37,15 +42,9 @@ public:
 /** An open MIDI output. sendMessageNow sends on the calling thread; the timed
     blocks are sent by the port's own background thread, which must have been
     started. Stopping the thread drops what it has not sent yet. */
-class MidiOutputPort
+class MidiOutputPort : public MidiPort
 {
 public:
-    virtual ~MidiOutputPort() = default;
-
-    virtual juce::MidiDeviceInfo getDeviceInfo() const = 0;
-    juce::String getName() const { return getDeviceInfo().name; }
-    juce::String getIdentifier() const { return getDeviceInfo().identifier; }
-
     virtual void sendMessageNow(const juce::MidiMessage& message) = 0;
 
     /** Each event leaves at millisecondCounterToStartAt plus its sample

@@ -6,18 +6,11 @@
 
 namespace
 {
-juce::String firstMatchingIdentifier(const juce::Array<juce::MidiDeviceInfo>& ports,
-                                     juce::MidiDeviceInfo& infoOut)
+juce::MidiDeviceInfo firstMatchingPort(const juce::Array<juce::MidiDeviceInfo>& ports)
 {
     for (const auto& port : ports)
-    {
         if (VantorMidiConnection::matchesTargetDevice(port))
-        {
-            infoOut = port;
-            return port.identifier;
-        }
-    }
-    infoOut = {};
+            return port;
     return {};
 }
 } // namespace
@@ -187,16 +180,15 @@ void VantorMidiConnection::timerCallback()
 
 void VantorMidiConnection::scanForPorts()
 {
-    juce::MidiDeviceInfo foundInput, foundOutput;
-    const auto inputId = firstMatchingIdentifier(midiSystem.getAvailableInputs(), foundInput);
-    const auto outputId = firstMatchingIdentifier(midiSystem.getAvailableOutputs(), foundOutput);
+    const auto foundInput = firstMatchingPort(midiSystem.getAvailableInputs());
+    const auto foundOutput = firstMatchingPort(midiSystem.getAvailableOutputs());
 
     std::unique_ptr<vantor::midiio::MidiInputPort> newInput;
     std::unique_ptr<vantor::midiio::MidiOutputPort> newOutput;
-    if (inputId.isNotEmpty() && outputId.isNotEmpty())
+    if (foundInput.identifier.isNotEmpty() && foundOutput.identifier.isNotEmpty())
     {
-        newInput = midiSystem.openInput(inputId, this);
-        newOutput = midiSystem.openOutput(outputId);
+        newInput = midiSystem.openInput(foundInput.identifier, this);
+        newOutput = midiSystem.openOutput(foundOutput.identifier);
     }
 
     if (newInput == nullptr || newOutput == nullptr)
