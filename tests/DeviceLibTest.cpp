@@ -237,6 +237,33 @@ TEST_F(DeviceLibTest, NoEventReachesAWithdrawnRegistration)
     EXPECT_TRUE(recorder.events().empty());
 }
 
+TEST_F(DeviceLibTest, WithdrawalWaitsForAnEventBeingDelivered)
+{
+    // The first event-3 call stays inside the callback until the owner has
+    // withdrawn, or for 500 ms. Withdrawal must not return while it is inside.
+    static std::atomic<bool> inside{false}, withdrawn{false}, calledAfterWithdrawal{false};
+    static juce::WaitableEvent withdrawal;
+    const auto devices = platform.plugInterface();
+    initDevice(
+        [](void*, void*, QVX_CallbackEvent event)
+        {
+            if (event != QVX_CallbackEvent_ConfigurationChanged || inside.exchange(true))
+                return;
+
+            withdrawal.wait(500);
+            calledAfterWithdrawal = withdrawn.load();
+        },
+        nullptr, kUsbVendorId, kUsbProductId, kDeviceName, kDeviceName, kManufacturerName);
+
+    platform.changeProperty(devices.input, {kAudioDevicePropertyMute, kAudioObjectPropertyScopeInput, 1}, 1u);
+    ASSERT_TRUE(runUntil([] { return inside.load(); }));
+    exitDevice();
+    withdrawn = true;
+    withdrawal.signal();
+    ASSERT_TRUE(waitForNotifier());
+    EXPECT_FALSE(calledAfterWithdrawal.load());
+}
+
 //==============================================================================
 // Audio property changes
 
@@ -344,8 +371,8 @@ TEST_F(DeviceLibTest, GetSampleRateBringsTheInputToTheOutputRate)
 
     // When the input refuses the output's rate there is no common rate.
     ASSERT_TRUE(waitForNotifier());
-    platform.changeProperty(devices.output, global(kAudioDevicePropertyNominalSampleRate), 96000.0);
     platform.refuseRate(devices.input, 96000.0);
+    platform.changeProperty(devices.output, global(kAudioDevicePropertyNominalSampleRate), 96000.0);
     ASSERT_TRUE(waitForNotifier());
     EXPECT_EQ(hw_getSampleRate(), 0.0);
     EXPECT_THAT(sleeps, ElementsAre(300));

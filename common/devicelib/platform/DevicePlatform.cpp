@@ -48,6 +48,11 @@ struct Listener
     AudioObjectPropertyAddress address;
     AudioObjectPropertyListenerProc proc;
     void* clientData;
+
+    bool is(const AudioObjectPropertyAddress& a, AudioObjectPropertyListenerProc p, void* data) const
+    {
+        return proc == p && clientData == data && sameAddress(address, a);
+    }
 };
 
 struct AudioDevice
@@ -519,30 +524,11 @@ OSStatus AudioObjectSetPropertyData(AudioObjectID object, const AudioObjectPrope
     return s.write(object, *address, data, false);
 }
 
-OSStatus AudioObjectAddPropertyListener(AudioObjectID object, const AudioObjectPropertyAddress* address,
-                                        AudioObjectPropertyListenerProc listener, void* clientData)
+namespace
 {
-    auto& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
-    auto* device = s.findDevice(object);
-
-    if (device == nullptr)
-        return kAudioHardwareBadObjectError;
-
-    if (device->addListenerStatus != kAudioHardwareNoError)
-        return device->addListenerStatus;
-
-    // Adding the same listener again changes nothing, so it is still called once per change.
-    for (auto& l : device->listeners)
-        if (l.proc == listener && l.clientData == clientData && sameAddress(l.address, *address))
-            return kAudioHardwareNoError;
-
-    device->listeners.push_back({*address, listener, clientData});
-    return kAudioHardwareNoError;
-}
-
-OSStatus AudioObjectRemovePropertyListener(AudioObjectID object, const AudioObjectPropertyAddress* address,
-                                           AudioObjectPropertyListenerProc listener, void* clientData)
+/** Adds (or, with add false, removes) a listener under the registry lock. */
+OSStatus changeListeners(AudioObjectID object, const AudioObjectPropertyAddress& address,
+                         AudioObjectPropertyListenerProc listener, void* clientData, bool add)
 {
     auto& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
@@ -552,13 +538,35 @@ OSStatus AudioObjectRemovePropertyListener(AudioObjectID object, const AudioObje
         return kAudioHardwareBadObjectError;
 
     auto& ls = device->listeners;
-    ls.erase(std::remove_if(ls.begin(), ls.end(),
-                            [&](const Listener& l) {
-                                return l.proc == listener && l.clientData == clientData &&
-                                       sameAddress(l.address, *address);
-                            }),
-             ls.end());
+    const auto same = [&](const Listener& l) { return l.is(address, listener, clientData); };
+
+    if (!add)
+    {
+        ls.erase(std::remove_if(ls.begin(), ls.end(), same), ls.end());
+        return kAudioHardwareNoError;
+    }
+
+    if (device->addListenerStatus != kAudioHardwareNoError)
+        return device->addListenerStatus;
+
+    // Adding the same listener again changes nothing, so it is still called once per change.
+    if (std::none_of(ls.begin(), ls.end(), same))
+        ls.push_back({address, listener, clientData});
+
     return kAudioHardwareNoError;
+}
+} // namespace
+
+OSStatus AudioObjectAddPropertyListener(AudioObjectID object, const AudioObjectPropertyAddress* address,
+                                        AudioObjectPropertyListenerProc listener, void* clientData)
+{
+    return changeListeners(object, *address, listener, clientData, true);
+}
+
+OSStatus AudioObjectRemovePropertyListener(AudioObjectID object, const AudioObjectPropertyAddress* address,
+                                           AudioObjectPropertyListenerProc listener, void* clientData)
+{
+    return changeListeners(object, *address, listener, clientData, false);
 }
 
 //==============================================================================

@@ -350,7 +350,8 @@ class DevicePlatform
 public:
     static DevicePlatform& get();
 
-    /** Forgets every device, registration, listener, failure and queued delivery. */
+    /** Forgets every device, registration, listener, failure and queued delivery,
+        and puts the real sleeper back. */
     void reset();
 
     // USB
