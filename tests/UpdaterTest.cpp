@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace vantor;
 using vantor::test::runFor;
 using vantor::test::runUntil;
