@@ -459,3 +459,55 @@ TEST_F(SettingsWindowTest, OkEndsTheDialogWithZero)
     EXPECT_EQ(okButton(window).getBounds(), juce::Rectangle<int>(210, 310, 80, 30));
 }
 } // namespace
+
+namespace
+{
+// ---------------------------------------------------------------------------
+// Pictures of both windows, for people to look at in build/screenshots
+
+void saveScreenshot(const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                            .getParentDirectory()
+                            .getParentDirectory()
+                            .getChildFile("screenshots");
+    folder.createDirectory();
+    const auto file = folder.getChildFile(name);
+    file.deleteFile();
+
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
+TEST(WindowPictureTest, WindowsDrawTheirBackgroundsAndNameOutline)
+{
+    Vantork6Mixer mixer;
+    mixer.sampleRate = 96000.0;
+    mixer.dxpFirmwareVersion = ('1' << 16) | ('0' << 8) | '5';
+    VantorSettingsWindow settings(false, mixer);
+    settings.setSize(500, 350);
+    settings.updateMixer(mixer);
+
+    const auto settingsImage = settings.createComponentSnapshot(settings.getLocalBounds(), true, 1.0f);
+    saveScreenshot(settingsImage, "settings-window.png");
+    EXPECT_EQ(settingsImage.getPixelAt(5, 5), juce::Colours::grey);
+    EXPECT_EQ(settingsImage.getPixelAt(495, 300), juce::Colours::grey);
+
+    VantorSnapShotParameter record;
+    record.name = "Vocals";
+    record.snapshotFile = juce::File("/tmp/Vantork6Panel/Snapshot 3.Vantork6");
+    VantorSnapshotWindow snapshot(3, &record, nullptr);
+    snapshot.setSize(350, 250);
+
+    const auto snapshotImage = snapshot.createComponentSnapshot(snapshot.getLocalBounds(), true, 1.0f);
+    saveScreenshot(snapshotImage, "snapshot-window.png");
+    const auto background = snapshot.getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId);
+    EXPECT_EQ(snapshotImage.getPixelAt(5, 5), background);
+
+    // The name field (70, 20, 270 x 20) is outlined in turquoise: its top edge is far greener than the
+    // ground.
+    const auto outline = snapshotImage.getPixelAt(200, 20);
+    const auto greenness = [](juce::Colour c) { return c.getGreen() - c.getRed(); };
+    EXPECT_GT(greenness(outline), greenness(background) + 40);
+}
+} // namespace
