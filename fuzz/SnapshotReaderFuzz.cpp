@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -12,7 +13,7 @@ juce::File& scratchFile()
 {
     static juce::File file =
         juce::File::getSpecialLocation(juce::File::tempDirectory)
-            .getChildFile("vantor-snapshot-fuzz-" + juce::String(juce::Process::getProcessId()))
+            .getChildFile("vantor-snapshot-fuzz-" + juce::String(static_cast<int>(getpid())))
             .getChildFile("Snapshot 1.Vantork6");
     return file;
 }

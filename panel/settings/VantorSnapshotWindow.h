@@ -47,7 +47,7 @@ private:
     juce::String m_filePath;
     juce::int32 m_slotNumber = 0;
     VantorSnapShotParameter* m_parameter = nullptr;
-    juce::Component* m_owner = nullptr;
+    [[maybe_unused]] juce::Component* m_owner = nullptr; // the main component that opened the window
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VantorSnapshotWindow)
 };
