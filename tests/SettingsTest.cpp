@@ -458,6 +458,23 @@ TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
     VantorSnapShotParameter original;
     fillDistinct(original);
 
+    // Text that is not UTF-8: the XML parser would never finish it.
+    const char notUtf8[] = "<PROPERTIES><VALUE name=\"Name\" val=\"\xff\xff\xc1\"/>"
+                           "<VALUE name=\"Description\" val=\"d\"/></PROPERTIES>";
+    {
+        auto file = SettingsLocation::getSnapshotFile(4);
+        ASSERT_TRUE(file.replaceWithData(notUtf8, sizeof(notUtf8) - 1));
+        VantorSnapShotParameter record;
+        fillDistinct(record);
+        EXPECT_FALSE(loadSnapShotAndValidate(file, &record, 4));
+        expectSameValues(record, original);
+        EXPECT_FALSE(StoredValues::isSafeToLoad(file));
+
+        // The writer counts such content as no keys and replaces it.
+        ASSERT_TRUE(VantorSnapshotWindow::writeParameterFile(file, &record));
+        EXPECT_EQ(storedKeys(file).size(), 338);
+    }
+
     for (auto* content : contents)
     {
         auto file = createSlotFile(4, content);

@@ -37,9 +37,10 @@ bool loadSnapShotAndValidate(juce::File& file, VantorSnapShotParameter* record, 
     if (record == nullptr || !file.existsAsFile())
         return false;
 
-    const juce::PropertiesFile stored(file, juce::PropertiesFile::Options());
+    juce::PropertySet stored;
 
-    if (!stored.containsKey(SnapshotOnlyKey::name) || !stored.containsKey(SnapshotOnlyKey::description))
+    if (!StoredValues::loadPropertiesFile(file, stored) || !stored.containsKey(SnapshotOnlyKey::name) ||
+        !stored.containsKey(SnapshotOnlyKey::description))
         return false;
 
     // Fill a copy, so that nothing of a refused file reaches the record.

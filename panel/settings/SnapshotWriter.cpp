@@ -1,4 +1,5 @@
 #include "SettingsKeys.h"
+#include "StoredValues.h"
 #include "VantorSnapshotWindow.h"
 
 bool VantorSnapshotWindow::writeParameterFile(juce::File& file, VantorSnapShotParameter* record)
@@ -8,6 +9,10 @@ bool VantorSnapshotWindow::writeParameterFile(juce::File& file, VantorSnapShotPa
         return false;
 
     record->snapshotFile = file;
+
+    // Content that cannot be read safely counts as holding no keys; it is replaced as a whole anyway.
+    if (!StoredValues::isSafeToLoad(file) && !file.replaceWithText({}))
+        return false;
 
     // Keys the file already holds keep their place; other keys in it are left alone.
     juce::PropertiesFile stored(file, juce::PropertiesFile::Options());

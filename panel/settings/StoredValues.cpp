@@ -21,7 +21,61 @@ std::optional<juce::String> findValue(const juce::PropertySet& properties, const
 
     return std::nullopt;
 }
+std::optional<juce::String> readText(const juce::File& file)
+{
+    if (!file.existsAsFile() || file.getSize() > maxFileSize)
+        return std::nullopt;
+
+    juce::MemoryBlock data;
+    if (!file.loadFileAsData(data) || data.getSize() > static_cast<size_t>(maxFileSize))
+        return std::nullopt;
+
+    auto* bytes = static_cast<const char*>(data.getData());
+    auto size = static_cast<int>(data.getSize());
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark(bytes))
+    {
+        bytes += 3;
+        size -= 3;
+    }
+
+    if (!juce::CharPointer_UTF8::isValidString(bytes, size))
+        return std::nullopt;
+
+    return juce::String::fromUTF8(bytes, size);
+}
 } // namespace
+
+bool loadPropertiesFile(const juce::File& file, juce::PropertySet& properties)
+{
+    const auto text = readText(file);
+    if (!text)
+        return false;
+
+    const auto document = juce::parseXMLIfTagMatches(*text, "PROPERTIES");
+    if (document == nullptr)
+        return false;
+
+    for (auto* value : document->getChildWithTagNameIterator("VALUE"))
+    {
+        const auto name = value->getStringAttribute("name");
+        if (name.isEmpty())
+            continue;
+
+        auto* child = value->getFirstChildElement();
+        properties.setValue(name,
+                            child != nullptr
+                                ? child->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                : value->getStringAttribute("val"));
+    }
+
+    return true;
+}
+
+bool isSafeToLoad(const juce::File& file)
+{
+    return !file.exists() || readText(file).has_value();
+}
 
 int parseInt(const juce::String& text)
 {

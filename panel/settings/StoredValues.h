@@ -9,6 +9,20 @@
     missing, levels, pans and item ids are kept to their valid values. */
 namespace StoredValues
 {
+/** Reads a properties file in the XML form the panel writes ("PROPERTIES" holding one
+    "VALUE" per key) into properties, as juce::PropertiesFile would. Returns false,
+    leaving properties as they were, for a missing or oversized file, a file whose text
+    is not UTF-8, or one that is not such an XML document. The text is checked before
+    it is parsed: JUCE's XML parser does not stop on malformed UTF-8. */
+bool loadPropertiesFile(const juce::File& file, juce::PropertySet& properties);
+
+/** Whether juce::PropertiesFile can safely load file: it is missing (nothing to load)
+    or holds UTF-8 text of a sensible size. Check before reloading the settings file. */
+bool isSafeToLoad(const juce::File& file);
+
+/** Files beyond this size are not the panel's and are not read. */
+inline constexpr juce::int64 maxFileSize = 4 * 1024 * 1024;
+
 /** The integer a stored text stands for: leading blanks skipped, an optional minus,
     then decimal digits up to the first other character; saturates instead of wrapping. */
 int parseInt(const juce::String& text);
