@@ -453,6 +453,9 @@ TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
         "<OTHER><VALUE name=\"Name\" val=\"n\"/><VALUE name=\"Description\" val=\"d\"/></OTHER>",
         "<PROPERTIES><VALUE name=\"name\" val=\"n\"/><VALUE name=\"description\" val=\"d\"/></PROPERTIES>",
         "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/><VALUE name=\"Description\" val=\"d\"/>",
+        // Text after a processing instruction inside the document: JUCE's parser would never return.
+        "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"Name\" val=\"n\"/><?pi?>text"
+        "<VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
     };
 
     VantorSnapShotParameter original;

@@ -21,6 +21,7 @@ std::optional<juce::String> findValue(const juce::PropertySet& properties, const
 
     return std::nullopt;
 }
+/** The file's text when JUCE's XML parser can be given it safely. */
 std::optional<juce::String> readText(const juce::File& file)
 {
     if (!file.existsAsFile() || file.getSize() > maxFileSize)
@@ -42,7 +43,17 @@ std::optional<juce::String> readText(const juce::File& file)
     if (!juce::CharPointer_UTF8::isValidString(bytes, size))
         return std::nullopt;
 
-    return juce::String::fromUTF8(bytes, size);
+    auto text = juce::String::fromUTF8(bytes, size);
+
+    // A processing instruction after the XML declaration sends JUCE's parser into an
+    // endless loop when text follows it. The panel never writes one, so such a file is not ours.
+    const auto body = text.trimStart();
+    const auto afterDeclaration =
+        body.startsWith("<?") ? body.fromFirstOccurrenceOf("?>", false, false) : body;
+    if (afterDeclaration.contains("<?"))
+        return std::nullopt;
+
+    return text;
 }
 } // namespace
 

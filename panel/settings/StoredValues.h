@@ -13,11 +13,12 @@ namespace StoredValues
     "VALUE" per key) into properties, as juce::PropertiesFile would. Returns false,
     leaving properties as they were, for a missing or oversized file, a file whose text
     is not UTF-8, or one that is not such an XML document. The text is checked before
-    it is parsed: JUCE's XML parser does not stop on malformed UTF-8. */
+    it is parsed: JUCE's XML parser never returns from malformed UTF-8 or from text
+    after a processing instruction inside the document. */
 bool loadPropertiesFile(const juce::File& file, juce::PropertySet& properties);
 
 /** Whether juce::PropertiesFile can safely load file: it is missing (nothing to load)
-    or holds UTF-8 text of a sensible size. Check before reloading the settings file. */
+    or its text passes the checks of loadPropertiesFile. Check before reloading the settings file. */
 bool isSafeToLoad(const juce::File& file);
 
 /** Files beyond this size are not the panel's and are not read. */
