@@ -29,8 +29,7 @@ struct VantorSnapShotValues
     bool outputSolo[MixerSize::destinations] = {};
     double outputVolume[MixerSize::destinations] = {};
     bool outputMute[MixerSize::destinations] = {};
-    /** targetStereoMon12, targetStereoMon34 and targetPBVCMono: copied to and from the mixer by assignment.
-     */
+    /** targetStereoMon12, targetStereoMon34, targetPBVCMono: copied to and from the mixer as one. */
     Vantork6Mixer::TargetFlags targetFlags;
     juce::String name;
     juce::String description;
