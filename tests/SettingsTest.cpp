@@ -461,12 +461,16 @@ TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
     VantorSnapShotParameter original;
     fillDistinct(original);
 
-    // Text that is not UTF-8: the XML parser would never finish it.
+    // Text that is not UTF-8, or holds a NUL: the XML parser would never finish it, or read beyond it.
     const char notUtf8[] = "<PROPERTIES><VALUE name=\"Name\" val=\"\xff\xff\xc1\"/>"
                            "<VALUE name=\"Description\" val=\"d\"/></PROPERTIES>";
+    const char withNul[] = "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/>\0"
+                           "<VALUE name=\"Description\" val=\"d\"/></PROPERTIES>";
+    for (auto bytes :
+         {juce::MemoryBlock(notUtf8, sizeof(notUtf8) - 1), juce::MemoryBlock(withNul, sizeof(withNul) - 1)})
     {
         auto file = SettingsLocation::getSnapshotFile(4);
-        ASSERT_TRUE(file.replaceWithData(notUtf8, sizeof(notUtf8) - 1));
+        ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
         VantorSnapShotParameter record;
         fillDistinct(record);
         EXPECT_FALSE(loadSnapShotAndValidate(file, &record, 4));

@@ -3,6 +3,7 @@
 #include "MixerModel.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -40,7 +41,9 @@ std::optional<juce::String> readText(const juce::File& file)
         size -= 3;
     }
 
-    if (!juce::CharPointer_UTF8::isValidString(bytes, size))
+    // XML text holds no NUL; JUCE's parser can run past one into memory beyond the text.
+    if (std::memchr(bytes, 0, static_cast<size_t>(size)) != nullptr ||
+        !juce::CharPointer_UTF8::isValidString(bytes, size))
         return std::nullopt;
 
     auto text = juce::String::fromUTF8(bytes, size);

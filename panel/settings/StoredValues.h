@@ -12,7 +12,7 @@ namespace StoredValues
 /** Reads a properties file in the XML form the panel writes ("PROPERTIES" holding one
     "VALUE" per key) into properties, as juce::PropertiesFile would. Returns false,
     leaving properties as they were, for a missing or oversized file, a file whose text
-    is not UTF-8, or one that is not such an XML document. The text is checked before
+    is not UTF-8 or holds a NUL, or one that is not such an XML document. The text is checked before
     it is parsed: JUCE's XML parser never returns from malformed UTF-8 or from text
     after a processing instruction inside the document. */
 bool loadPropertiesFile(const juce::File& file, juce::PropertySet& properties);
