@@ -456,6 +456,11 @@ TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
         // Text after a processing instruction inside the document: JUCE's parser would never return.
         "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"Name\" val=\"n\"/><?pi?>text"
         "<VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
+        // Text that stops inside a character reference: the parser would read beyond it.
+        "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/><VALUE name=\"Description\" val=\"d\"/>&#x4",
+        // Entities of a document type: the panel never writes one.
+        "<!DOCTYPE p [<!ENTITY n \"Name\">]><PROPERTIES><VALUE name=\"&n;\" val=\"n\"/>"
+        "<VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
     };
 
     VantorSnapShotParameter original;

@@ -48,12 +48,15 @@ std::optional<juce::String> readText(const juce::File& file)
 
     auto text = juce::String::fromUTF8(bytes, size);
 
-    // A processing instruction after the XML declaration sends JUCE's parser into an
-    // endless loop when text follows it. The panel never writes one, so such a file is not ours.
-    const auto body = text.trimStart();
+    // JUCE's XML parser trips over forms the panel never writes, so a file holding one is
+    // not ours: it loops forever on text after a processing instruction inside the document,
+    // reads past the end of text that stops inside a character reference, and expands
+    // entities a document type declares.
+    const auto body = text.trim();
     const auto afterDeclaration =
         body.startsWith("<?") ? body.fromFirstOccurrenceOf("?>", false, false) : body;
-    if (afterDeclaration.contains("<?"))
+    if (afterDeclaration.contains("<?") || !body.endsWithChar('>') ||
+        afterDeclaration.replace("<!--", {}).contains("<!"))
         return std::nullopt;
 
     return text;

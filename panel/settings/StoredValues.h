@@ -13,8 +13,9 @@ namespace StoredValues
     "VALUE" per key) into properties, as juce::PropertiesFile would. Returns false,
     leaving properties as they were, for a missing or oversized file, a file whose text
     is not UTF-8 or holds a NUL, or one that is not such an XML document. The text is checked before
-    it is parsed: JUCE's XML parser never returns from malformed UTF-8 or from text
-    after a processing instruction inside the document. */
+    it is parsed, since JUCE's XML parser does not cope with every malformed text: files
+    that hold a processing instruction after the XML declaration, a document type or
+    CDATA section, or that do not end with '>' are refused as well. */
 bool loadPropertiesFile(const juce::File& file, juce::PropertySet& properties);
 
 /** Whether juce::PropertiesFile can safely load file: it is missing (nothing to load)
