@@ -251,7 +251,7 @@ void fillDistinct(VantorSnapShotValues& r)
     r.phantom48V1 = true;
     r.phantom48V2 = false;
     r.loopbackSource = 6;
-    r.name = "Live <set> & \"more\"";
+    r.name = juce::String::fromUTF8("Live <set> & \"more\" \xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e");
     r.description = "Two\nlines";
 }
 
@@ -469,10 +469,13 @@ TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
     // Text that is not UTF-8, or holds a NUL: the XML parser would never finish it, or read beyond it.
     const char notUtf8[] = "<PROPERTIES><VALUE name=\"Name\" val=\"\xff\xff\xc1\"/>"
                            "<VALUE name=\"Description\" val=\"d\"/></PROPERTIES>";
+    const char overlong[] = "<PROPERTIES><VALUE name=\"Name\" val=\"\xc1\xb7\xed\xa0\x80\"/>"
+                            "<VALUE name=\"Description\" val=\"d\"/></PROPERTIES>";
     const char withNul[] = "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/>\0"
                            "<VALUE name=\"Description\" val=\"d\"/></PROPERTIES>";
     for (auto bytes :
-         {juce::MemoryBlock(notUtf8, sizeof(notUtf8) - 1), juce::MemoryBlock(withNul, sizeof(withNul) - 1)})
+         {juce::MemoryBlock(notUtf8, sizeof(notUtf8) - 1), juce::MemoryBlock(withNul, sizeof(withNul) - 1),
+          juce::MemoryBlock(overlong, sizeof(overlong) - 1)})
     {
         auto file = SettingsLocation::getSnapshotFile(4);
         ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));

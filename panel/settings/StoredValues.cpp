@@ -3,7 +3,6 @@
 #include "MixerModel.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -22,6 +21,49 @@ std::optional<juce::String> findValue(const juce::PropertySet& properties, const
 
     return std::nullopt;
 }
+
+bool isStrictUtf8WithoutNul(const juce::uint8* p, size_t size)
+{
+    const auto* end = p + size;
+
+    while (p < end)
+    {
+        const auto lead = *p++;
+        if (lead == 0)
+            return false;
+        if (lead < 0x80)
+            continue;
+
+        int extra = 0;
+        juce::uint8 low = 0x80, high = 0xbf; // range of the first continuation byte
+        if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            extra = 2;
+            low = lead == 0xe0 ? 0xa0 : 0x80;  // no overlong forms
+            high = lead == 0xed ? 0x9f : 0xbf; // no surrogates
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            extra = 3;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf; // nothing above U+10FFFF
+        }
+        else
+            return false;
+
+        if (end - p < extra || *p < low || *p > high)
+            return false;
+
+        for (int i = 0; i < extra; ++i, ++p)
+            if ((*p & 0xc0) != 0x80)
+                return false;
+    }
+
+    return true;
+}
+
 /** The file's text when JUCE's XML parser can be given it safely. */
 std::optional<juce::String> readText(const juce::File& file)
 {
@@ -41,9 +83,9 @@ std::optional<juce::String> readText(const juce::File& file)
         size -= 3;
     }
 
-    // XML text holds no NUL; JUCE's parser can run past one into memory beyond the text.
-    if (std::memchr(bytes, 0, static_cast<size_t>(size)) != nullptr ||
-        !juce::CharPointer_UTF8::isValidString(bytes, size))
+    // XML text holds no NUL, and JUCE's strings rely on well-formed UTF-8: an overlong
+    // or surrogate sequence makes their length sums disagree and copies overrun.
+    if (!isStrictUtf8WithoutNul(reinterpret_cast<const juce::uint8*>(bytes), static_cast<size_t>(size)))
         return std::nullopt;
 
     auto text = juce::String::fromUTF8(bytes, size);
