@@ -358,22 +358,27 @@ juce::MidiMessage makePing()
 {
     return mixerMessage(MixerSysExCommand::control, {0x7F});
 }
+
 juce::MidiMessage makeStateRequest()
 {
     return mixerMessage(MixerSysExCommand::control, {0x01});
 }
+
 juce::MidiMessage makeMidiReconnectNotice()
 {
     return mixerMessage(MixerSysExCommand::midiReconnect, {0x7F});
 }
+
 juce::MidiMessage makePeriodicSaveNotice()
 {
     return mixerMessage(MixerSysExCommand::periodicSave, {0x01});
 }
+
 juce::MidiMessage makeBootResetFirst()
 {
     return mixerMessage(MixerSysExCommand::bootResetFirst, {0x00});
 }
+
 juce::MidiMessage makeBootResetSecond()
 {
     return mixerMessage(MixerSysExCommand::bootResetSecond, {0x00});

@@ -73,49 +73,40 @@ struct MixerSysExCommand
 /** Meter numbers of the meter message 0x70, in the order of the panel's meters. */
 struct MeterIndex
 {
+    // clang-format off
     enum Id : int
     {
-        in1 = 0,
-        in2,
-        in3,
-        in4,
-        pb1,
-        pb2,
-        pb3,
-        pb4,
-        vcOut1,
-        vcOut2,
-        vcOut3,
-        vcOut4,
-        vcIn1,
-        vcIn2,
-        out1,
-        out2,
-        out3,
-        out4,
-        hp1,
-        hp2,
-        hp3,
-        hp4,
+        in1 = 0, in2, in3, in4,
+        pb1, pb2, pb3, pb4,
+        vcOut1, vcOut2, vcOut3, vcOut4,
+        vcIn1, vcIn2,
+        out1, out2, out3, out4,
+        hp1, hp2, hp3, hp4,
         count // 22
     };
 
     /** The meters' component names, "In1" to "HP4". */
     static constexpr const char* names[count] = {
-        "In1",    "In2",   "In3",   "In4",  "PB1",  "PB2",  "PB3",  "PB4", "VCOut1", "VCOut2", "VCOut3",
-        "VCOut4", "VCIn1", "VCIn2", "Out1", "Out2", "Out3", "Out4", "HP1", "HP2",    "HP3",    "HP4"};
+        "In1", "In2", "In3", "In4",
+        "PB1", "PB2", "PB3", "PB4",
+        "VCOut1", "VCOut2", "VCOut3", "VCOut4",
+        "VCIn1", "VCIn2",
+        "Out1", "Out2", "Out3", "Out4",
+        "HP1", "HP2", "HP3", "HP4"};
+    // clang-format on
 };
 
 /** Codec of the mixer family. Decoders identify a message by its first byte F0
-    and its command byte; like the interface's own host software they do not
-    compare the id, the family or the closing F7. Each checks the message's
-    length first: a message shorter or longer than its command's layout gives
-    no result, and nothing is read past its end. Builders always produce
-    well-formed messages (every data byte below 0x80). */
+    and its command byte alone: the interface's replies are known by their
+    command, so the id, the family and the closing F7 are not compared. Each
+    checks the message's length first: a message shorter or longer than its
+    command's layout gives no result, and nothing is read past its end.
+    Builders always produce well-formed messages (every data byte below 0x80). */
 namespace MixerSysEx
 {
-/** A message's raw bytes, F0 to F7. Built implicitly from a juce::MidiMessage
-    or from a pointer and a size, so every decoder takes either. */
+/** A view of a message's raw bytes, F0 to F7, which must outlive it. Built
+    implicitly from a juce::MidiMessage or from a pointer and a size, so every
+    decoder takes either. */
 struct Bytes
 {
     Bytes(const std::uint8_t* bytes, int numBytes)
