@@ -458,6 +458,11 @@ TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
         "<VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
         // Text that stops inside a character reference: the parser would read beyond it.
         "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/><VALUE name=\"Description\" val=\"d\"/>&#x4",
+        // References an XML writer never puts out.
+        "<PROPERTIES><VALUE name=\"Name\" val=\"a&b;\"/><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Name\" val=\"&#x;\"/><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Name\" val=\"&#0;\"/><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Name\" val=\"& \"/><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
         // Entities of a document type: the panel never writes one.
         "<!DOCTYPE p [<!ENTITY n \"Name\">]><PROPERTIES><VALUE name=\"&n;\" val=\"n\"/>"
         "<VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",

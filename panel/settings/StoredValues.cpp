@@ -64,6 +64,34 @@ bool isStrictUtf8WithoutNul(const juce::uint8* p, size_t size)
     return true;
 }
 
+/** Whether every '&' starts one of the references an XML writer puts out: the five named
+    ones or a character reference to a character other than NUL. */
+bool hasOnlyPlainReferences(const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        if (p.getAndAdvance() != '&')
+            continue;
+
+        const juce::String rest(p, juce::jmin(12, static_cast<int>(p.length())));
+        const auto name = rest.upToFirstOccurrenceOf(";", false, false);
+        if (name.length() == rest.length())
+            return false;
+
+        if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos")
+            continue;
+
+        const bool hex = name.startsWith("#x") || name.startsWith("#X");
+        const auto digits = name.substring(hex ? 2 : 1);
+        if (!name.startsWithChar('#') || digits.isEmpty() || digits.length() > (hex ? 6 : 7) ||
+            !digits.containsOnly(hex ? "0123456789abcdefABCDEF" : "0123456789") ||
+            (hex ? digits.getHexValue32() : digits.getIntValue()) == 0)
+            return false;
+    }
+
+    return true;
+}
+
 /** The file's text when JUCE's XML parser can be given it safely. */
 std::optional<juce::String> readText(const juce::File& file)
 {
@@ -92,13 +120,13 @@ std::optional<juce::String> readText(const juce::File& file)
 
     // JUCE's XML parser trips over forms the panel never writes, so a file holding one is
     // not ours: it loops forever on text after a processing instruction inside the document,
-    // reads past the end of text that stops inside a character reference, and expands
-    // entities a document type declares.
+    // reads past the end of text that stops inside a character reference, and parses
+    // entities it does not know, or that a document type declares, as markup.
     const auto body = text.trim();
     const auto afterDeclaration =
         body.startsWith("<?") ? body.fromFirstOccurrenceOf("?>", false, false) : body;
     if (afterDeclaration.contains("<?") || !body.endsWithChar('>') ||
-        afterDeclaration.replace("<!--", {}).contains("<!"))
+        afterDeclaration.replace("<!--", {}).contains("<!") || !hasOnlyPlainReferences(body))
         return std::nullopt;
 
     return text;
