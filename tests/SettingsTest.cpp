@@ -1,0 +1,616 @@
+#include "SettingsKeys.h"
+#include "SettingsTestSupport.h"
+#include "StoredValues.h"
+#include "VantorSnapShotParameter.h"
+#include "VantorSnapshotWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+// ---------------------------------------------------------------------------
+// Key schema
+
+TEST(SettingsKeyTest, KeyTextsFollowTheSchema)
+{
+    const std::pair<juce::String, const char*> cases[] = {
+        {SettingsKey::vol(1, 1), "vol11"},
+        {SettingsKey::vol(11, 1), "vol111"},
+        {SettingsKey::vol(11, 0), "vol110"},
+        {SettingsKey::mute(10, 7), "mute107"},
+        {SettingsKey::soloOut(7), "soloOut7"},
+        {SettingsKey::volOut(0), "volOut0"},
+        {SettingsKey::muteOut(3), "muteOut3"},
+        {SettingsKey::phase(3), "Phase3"},
+        {SettingsKey::phantom48V(2), "48V2"},
+        {SettingsKey::inputType(1), "InputType1"},
+        {SettingsKey::target(2), "Target2"},
+        {SettingsKey::targetStereoMon12(3), "TargetSTEREOMon123"},
+        {SettingsKey::targetStereoMon34(0), "TargetSTEREOMon340"},
+        {SettingsKey::targetPBVCMono(1, 2), "TargetPBVCMono1_2"},
+        {SettingsKey::targetPBVCMono(3, 0), "TargetPBVCMono3_0"},
+        {SettingsKey::outputGroupId(3), "OutputGroupId3"},
+        {SettingsKey::stripMaster(2, 7), "StripMaster2_7"},
+        {SettingsKey::stripPan(0, 5), "StripPan0_5"},
+        {SettingsKey::stripSPan12(1), "StripSPan121"},
+        {SettingsKey::stripSPan34(3), "StripSPan343"},
+        {SettingsKey::stripValid(2), "StripValid2"},
+        {SettingsKey::monAB, "MonAB"},
+        {SettingsKey::output34, "Output34"},
+        {SettingsKey::loopbackSource, "LoopbackSource"},
+        {SettingsOnlyKey::snapshot(0), "Snapshot0"},
+        {SettingsOnlyKey::snapshot(15), "Snapshot15"},
+        {SettingsOnlyKey::defaultSnapshotText(0), "Snapshot 1"},
+        {SettingsOnlyKey::defaultSnapshotText(15), "Snapshot 16"},
+        {SettingsOnlyKey::enableContrlWhileUIopen, "EnableContrlWhileUIopen"},
+        {SettingsOnlyKey::resetNextBoot, "ResetNextBoot"},
+        {SettingsOnlyKey::lastRLSettingsFilePath, "LastRLSettingsFilePath"},
+        {SettingsOnlyKey::windowPosition, "WindowPosition"},
+        {SnapshotOnlyKey::name, "Name"},
+        {SnapshotOnlyKey::description, "Description"},
+        {SnapshotOnlyKey::lastFile, "LastFile"},
+    };
+
+    for (auto& [key, expected] : cases)
+        EXPECT_EQ(key, juce::String(expected));
+}
+
+TEST(SettingsKeyTest, EveryMixerStateKeyIsDistinct)
+{
+    std::set<juce::String> keys;
+    auto add = [&keys](const juce::String& key) { EXPECT_TRUE(keys.insert(key).second) << key; };
+
+    for (int s = 0; s < 12; ++s)
+        for (int d = 0; d < 8; ++d)
+        {
+            add(SettingsKey::vol(s, d));
+            add(SettingsKey::mute(s, d));
+        }
+
+    for (int n = 0; n < 8; ++n)
+    {
+        add(SettingsKey::soloOut(n));
+        add(SettingsKey::volOut(n));
+        add(SettingsKey::muteOut(n));
+    }
+
+    for (int t = 0; t < 4; ++t)
+    {
+        add(SettingsKey::phase(t));
+        add(SettingsKey::target(t));
+        add(SettingsKey::targetStereoMon12(t));
+        add(SettingsKey::targetStereoMon34(t));
+        add(SettingsKey::outputGroupId(t));
+        add(SettingsKey::stripSPan12(t));
+        add(SettingsKey::stripSPan34(t));
+        add(SettingsKey::stripValid(t));
+
+        for (int k = 0; k < 4; ++k)
+            add(SettingsKey::targetPBVCMono(k, t));
+
+        for (int j = 0; j < 8; ++j)
+        {
+            add(SettingsKey::stripMaster(t, j));
+            add(SettingsKey::stripPan(t, j));
+        }
+    }
+
+    for (auto& key :
+         {SettingsKey::phantom48V(1), SettingsKey::phantom48V(2), SettingsKey::inputType(1),
+          SettingsKey::inputType(2), SettingsKey::monAB, SettingsKey::output34, SettingsKey::loopbackSource})
+        add(key);
+
+    EXPECT_EQ(keys.size(), 335u);
+}
+
+// ---------------------------------------------------------------------------
+// Typed reads of stored values
+
+TEST(StoredValuesTest, ReadsAndLimitsStoredTexts)
+{
+    juce::PropertySet stored;
+    stored.setValue("two", "2");
+    stored.setValue("zero", "0");
+    stored.setValue("no", "no");
+    stored.setValue("abc", "abc");
+    stored.setValue("huge", "99999999999999999999");
+    stored.setValue("hugeNegative", "-99999999999999999999");
+    stored.setValue("lowest", "-2147483648");
+    stored.setValue("nan", "nan");
+    stored.setValue("inf", "inf");
+    stored.setValue("negInf", "-inf");
+    stored.setValue("loud", "12");
+    stored.setValue("quiet", "-1e9");
+    stored.setValue("deviceFloor", "-90.309");
+    stored.setValue("level", "-12.5");
+    stored.setValue("panHigh", "1.5");
+    stored.setValue("panLow", "-3");
+    stored.setValue("pan", "-0.25");
+    stored.setValue("Vol00", "-3");
+
+    using namespace StoredValues;
+    EXPECT_TRUE(readBool(stored, "two"));
+    EXPECT_FALSE(readBool(stored, "zero", true));
+    EXPECT_FALSE(readBool(stored, "no", true));
+    EXPECT_FALSE(readBool(stored, "abc", true));
+    EXPECT_FALSE(readBool(stored, "missing"));
+    EXPECT_TRUE(readBool(stored, "missing", true));
+
+    EXPECT_EQ(readInt(stored, "huge", 0), std::numeric_limits<int>::max());
+    EXPECT_EQ(readInt(stored, "hugeNegative", 0), std::numeric_limits<int>::min());
+    EXPECT_EQ(readInt(stored, "lowest", 0), std::numeric_limits<int>::min());
+    EXPECT_EQ(readInt(stored, "missing", 7), 7);
+    EXPECT_EQ(parseInt("  -42abc"), -42);
+
+    // Key names are case-sensitive: "Vol00" is not "vol00".
+    EXPECT_EQ(readLevel(stored, SettingsKey::vol(0, 0), -90.0), -90.0);
+
+    for (auto* key : {"nan", "inf", "negInf", "missing"})
+    {
+        EXPECT_EQ(readDouble(stored, key, -25.0), -25.0) << key;
+        EXPECT_EQ(readLevel(stored, key, -25.0), -25.0) << key;
+        EXPECT_EQ(readPan(stored, key), 0.0) << key;
+    }
+
+    EXPECT_EQ(readLevel(stored, "loud", -25.0), 0.0);
+    EXPECT_EQ(readLevel(stored, "quiet", -25.0), -90.0);
+    EXPECT_EQ(readLevel(stored, "deviceFloor", -25.0), -90.0);
+    EXPECT_EQ(readLevel(stored, "level", -25.0), -12.5);
+    EXPECT_EQ(readPan(stored, "panHigh"), 1.0);
+    EXPECT_EQ(readPan(stored, "panLow"), -1.0);
+    EXPECT_EQ(readPan(stored, "pan"), -0.25);
+}
+
+TEST(StoredValuesTest, ItemIdsOutsideTheirSetsTakeTheDefault)
+{
+    const std::tuple<const char*, int, int> cases[] = {
+        // stored, input type read, loopback source read
+        {"1", 1, 4}, {"2", 2, 4}, {"3", 3, 4}, {"4", 3, 4},  {"5", 3, 5},
+        {"7", 3, 7}, {"8", 3, 4}, {"0", 3, 4}, {"-1", 3, 4}, {"99", 3, 4},
+    };
+
+    for (auto& [text, inputType, loopback] : cases)
+    {
+        juce::PropertySet stored;
+        stored.setValue("id", text);
+        EXPECT_EQ(StoredValues::readInputType(stored, "id"), inputType) << text;
+        EXPECT_EQ(StoredValues::readLoopbackSource(stored, "id"), loopback) << text;
+    }
+
+    juce::PropertySet empty;
+    EXPECT_EQ(StoredValues::readInputType(empty, "id"), 3);
+    EXPECT_EQ(StoredValues::readLoopbackSource(empty, "id"), 4);
+}
+
+// ---------------------------------------------------------------------------
+// File locations
+
+using SettingsLocationTest = TemporaryAppDataTest;
+
+TEST_F(SettingsLocationTest, FilesLieInTheFolderOfTheApplicationData)
+{
+    const auto folder = appData.getChildFile("Vantork6Panel");
+    EXPECT_EQ(SettingsLocation::getSettingsFolder(), folder);
+    EXPECT_EQ(SettingsLocation::getSettingsFile(), folder.getChildFile("Vantork6Panel.settings"));
+    EXPECT_EQ(SettingsLocation::getSnapshotFile(0), folder.getChildFile("Snapshot 1.Vantork6"));
+    EXPECT_EQ(SettingsLocation::getSnapshotFile(15), folder.getChildFile("Snapshot 16.Vantork6"));
+
+    const auto options = SettingsLocation::getSettingsOptions();
+    EXPECT_FALSE(options.ignoreCaseOfKeyNames);
+    EXPECT_EQ(options.millisecondsBeforeSaving, 3000);
+    EXPECT_EQ(options.storageFormat, juce::PropertiesFile::storeAsXML);
+}
+
+// ---------------------------------------------------------------------------
+// Snapshot files
+
+/** A record whose every field holds a value of its own, so that a mix-up shows. */
+void fillDistinct(VantorSnapShotValues& r)
+{
+    for (int s = 0; s < 12; ++s)
+        for (int d = 0; d < 8; ++d)
+        {
+            r.sourceVolume[s][d] = -0.5 * (s * 8 + d) - 0.125;
+            r.sourceMute[s][d] = (s + d) % 3 == 0;
+        }
+
+    for (int n = 0; n < 8; ++n)
+    {
+        r.outputSolo[n] = n % 2 == 0;
+        r.outputVolume[n] = -3.25 * n - 1.0 / 3.0;
+        r.outputMute[n] = n % 3 == 1;
+    }
+
+    for (int t = 0; t < 4; ++t)
+    {
+        r.targetFlags.targetStereoMon12[t] = t % 2;
+        r.targetFlags.targetStereoMon34[t] = (t + 1) % 2;
+        for (int k = 0; k < 4; ++k)
+            r.targetFlags.targetPBVCMono[k][t] = (k + 2 * t) % 3 == 0 ? 1 : 0;
+
+        for (int j = 0; j < 8; ++j)
+        {
+            r.stripMaster[t][j] = -1.5 * (t * 8 + j);
+            r.stripPan[t][j] = (j - 4) / 4.0 + 0.01 * t;
+        }
+
+        r.stripSPan12[t] = -0.1 * t;
+        r.stripSPan34[t] = 0.2 * t;
+        r.stripValid[t] = t != 2;
+        r.targetSelected[t] = t == 1 || t == 3;
+        r.outputGroupId[t] = 3 - t;
+        r.phase[t] = t % 2 == 1;
+    }
+
+    r.monAB = true;
+    r.output34 = false;
+    r.inputType1 = 2;
+    r.inputType2 = 1;
+    r.phantom48V1 = true;
+    r.phantom48V2 = false;
+    r.loopbackSource = 6;
+    r.name = juce::String::fromUTF8("Live <set> & \"more\" \xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e");
+    r.description = "Two\nlines";
+}
+
+void expectSameValues(const VantorSnapShotValues& a, const VantorSnapShotValues& b, bool compareStrips = true)
+{
+    EXPECT_EQ(a.snapshotFile, b.snapshotFile);
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.description, b.description);
+
+    for (int s = 0; s < 12; ++s)
+        for (int d = 0; d < 8; ++d)
+        {
+            EXPECT_DOUBLE_EQ(a.sourceVolume[s][d], b.sourceVolume[s][d]) << s << "," << d;
+            EXPECT_EQ(a.sourceMute[s][d], b.sourceMute[s][d]) << s << "," << d;
+        }
+
+    for (int n = 0; n < 8; ++n)
+    {
+        EXPECT_EQ(a.outputSolo[n], b.outputSolo[n]) << n;
+        EXPECT_DOUBLE_EQ(a.outputVolume[n], b.outputVolume[n]) << n;
+        EXPECT_EQ(a.outputMute[n], b.outputMute[n]) << n;
+    }
+
+    for (int t = 0; t < 4; ++t)
+    {
+        EXPECT_EQ(a.targetFlags.targetStereoMon12[t], b.targetFlags.targetStereoMon12[t]) << t;
+        EXPECT_EQ(a.targetFlags.targetStereoMon34[t], b.targetFlags.targetStereoMon34[t]) << t;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(a.targetFlags.targetPBVCMono[k][t], b.targetFlags.targetPBVCMono[k][t])
+                << k << "," << t;
+
+        EXPECT_EQ(a.stripValid[t], b.stripValid[t]) << t;
+        if (compareStrips)
+        {
+            for (int j = 0; j < 8; ++j)
+            {
+                EXPECT_DOUBLE_EQ(a.stripMaster[t][j], b.stripMaster[t][j]) << t << "," << j;
+                EXPECT_DOUBLE_EQ(a.stripPan[t][j], b.stripPan[t][j]) << t << "," << j;
+            }
+            EXPECT_DOUBLE_EQ(a.stripSPan12[t], b.stripSPan12[t]) << t;
+            EXPECT_DOUBLE_EQ(a.stripSPan34[t], b.stripSPan34[t]) << t;
+        }
+
+        EXPECT_EQ(a.targetSelected[t], b.targetSelected[t]) << t;
+        EXPECT_EQ(a.outputGroupId[t], b.outputGroupId[t]) << t;
+        EXPECT_EQ(a.phase[t], b.phase[t]) << t;
+    }
+
+    EXPECT_EQ(a.monAB, b.monAB);
+    EXPECT_EQ(a.output34, b.output34);
+    EXPECT_EQ(a.inputType1, b.inputType1);
+    EXPECT_EQ(a.inputType2, b.inputType2);
+    EXPECT_EQ(a.phantom48V1, b.phantom48V1);
+    EXPECT_EQ(a.phantom48V2, b.phantom48V2);
+    EXPECT_EQ(a.loopbackSource, b.loopbackSource);
+}
+
+juce::StringArray storedKeys(const juce::File& file)
+{
+    juce::StringArray keys;
+    if (auto xml = juce::parseXML(file))
+        for (auto* value : xml->getChildWithTagNameIterator("VALUE"))
+            keys.add(value->getStringAttribute("name"));
+    return keys;
+}
+
+class SnapshotFileTest : public TemporaryAppDataTest
+{
+protected:
+    juce::File createSlotFile(int slotIndex, const juce::String& content = {})
+    {
+        auto file = SettingsLocation::getSnapshotFile(slotIndex);
+        EXPECT_TRUE(file.replaceWithText(content));
+        return file;
+    }
+};
+
+TEST_F(SnapshotFileTest, WrittenSnapshotHoldsItsKeysInOrderAndReadsBack)
+{
+    auto file = createSlotFile(0);
+    VantorSnapShotParameter written;
+    fillDistinct(written);
+
+    ASSERT_TRUE(VantorSnapshotWindow::writeParameterFile(file, &written));
+    EXPECT_EQ(written.snapshotFile, file);
+
+    const auto keys = storedKeys(file);
+    ASSERT_EQ(keys.size(), 338);
+    const std::pair<int, const char*> positions[] = {
+        {0, "Name"},
+        {1, "Description"},
+        {2, "LastFile"},
+        {3, "mute00"},
+        {4, "mute01"},
+        {98, "mute117"},
+        {99, "vol00"},
+        {194, "vol117"},
+        {195, "soloOut0"},
+        {203, "volOut0"},
+        {211, "muteOut0"},
+        {219, "TargetSTEREOMon120"},
+        {223, "TargetSTEREOMon340"},
+        {227, "TargetPBVCMono0_0"},
+        {228, "TargetPBVCMono1_0"},
+        {231, "TargetPBVCMono0_1"},
+        {243, "StripMaster0_0"},
+        {244, "StripPan0_0"},
+        {259, "StripSPan120"},
+        {260, "StripSPan340"},
+        {261, "StripValid0"},
+        {262, "StripMaster1_0"},
+        {319, "48V1"},
+        {320, "48V2"},
+        {321, "Phase0"},
+        {325, "Target0"},
+        {329, "OutputGroupId0"},
+        {333, "MonAB"},
+        {334, "Output34"},
+        {335, "InputType1"},
+        {336, "InputType2"},
+        {337, "LoopbackSource"},
+    };
+    for (auto& [index, key] : positions)
+        EXPECT_EQ(keys[index], juce::String(key)) << index;
+
+    const juce::PropertiesFile stored(file, {});
+    EXPECT_EQ(stored.getValue("LastFile"), file.getFullPathName());
+    EXPECT_EQ(stored.getValue("mute00"), "1");
+    EXPECT_EQ(stored.getValue("mute01"), "0");
+    EXPECT_EQ(stored.getValue("StripValid2"), "0");
+    // Strip values are written whether or not the target's strips are valid.
+    EXPECT_EQ(stored.getDoubleValue("StripMaster2_1"), written.stripMaster[2][1]);
+
+    VantorSnapShotParameter read;
+    read.snapshotFile = file;
+    for (int j = 0; j < 8; ++j)
+        read.stripMaster[2][j] = 99.0;
+
+    ASSERT_TRUE(loadSnapShotAndValidate(file, &read, 0));
+    expectSameValues(read, written, false);
+
+    for (int t : {0, 1, 3})
+        for (int j = 0; j < 8; ++j)
+            EXPECT_DOUBLE_EQ(read.stripMaster[t][j], written.stripMaster[t][j]);
+
+    // Target 2's strips were not valid: the reader leaves what the record held.
+    EXPECT_EQ(read.stripMaster[2][0], 99.0);
+}
+
+TEST_F(SnapshotFileTest, RewritingKeepsForeignKeysAndKeyPositions)
+{
+    auto file = createSlotFile(3, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<PROPERTIES>\n"
+                                  "  <VALUE name=\"Foreign\" val=\"keep me\"/>\n"
+                                  "  <VALUE name=\"vol00\" val=\"-3.0\"/>\n"
+                                  "</PROPERTIES>\n");
+    VantorSnapShotParameter record;
+    fillDistinct(record);
+
+    ASSERT_TRUE(VantorSnapshotWindow::writeParameterFile(file, &record));
+
+    const auto keys = storedKeys(file);
+    ASSERT_EQ(keys.size(), 339);
+    EXPECT_EQ(keys[0], "Foreign");
+    EXPECT_EQ(keys[1], "vol00");
+    EXPECT_EQ(keys[2], "Name");
+
+    const juce::PropertiesFile stored(file, {});
+    EXPECT_EQ(stored.getValue("Foreign"), "keep me");
+    EXPECT_DOUBLE_EQ(stored.getDoubleValue("vol00"), record.sourceVolume[0][0]);
+}
+
+TEST_F(SnapshotFileTest, WriterRefusesWhatIsNotAnExistingFile)
+{
+    auto missing = SettingsLocation::getSnapshotFile(1);
+    auto folder = SettingsLocation::getSnapshotFile(2);
+    ASSERT_TRUE(folder.createDirectory());
+
+    for (auto* file : {&missing, &folder})
+    {
+        VantorSnapShotParameter record;
+        fillDistinct(record);
+        EXPECT_FALSE(VantorSnapshotWindow::writeParameterFile(*file, &record));
+        EXPECT_EQ(record.snapshotFile, juce::File());
+    }
+
+    EXPECT_FALSE(missing.exists());
+    EXPECT_TRUE(folder.isDirectory());
+    EXPECT_FALSE(VantorSnapshotWindow::writeParameterFile(missing, nullptr));
+}
+
+TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
+{
+    const char* contents[] = {
+        "this is not XML",
+        "",
+        "<PROPERTIES><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/><VALUE name=\"vol00\" val=\"-1\"/></PROPERTIES>",
+        "<OTHER><VALUE name=\"Name\" val=\"n\"/><VALUE name=\"Description\" val=\"d\"/></OTHER>",
+        "<PROPERTIES><VALUE name=\"name\" val=\"n\"/><VALUE name=\"description\" val=\"d\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/><VALUE name=\"Description\" val=\"d\"/>",
+        // Text after a processing instruction inside the document: JUCE's parser would never return.
+        "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"Name\" val=\"n\"/><?pi?>text"
+        "<VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
+        // Text that stops inside a character reference: the parser would read beyond it.
+        "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/><VALUE name=\"Description\" val=\"d\"/>&#x4",
+        // References an XML writer never puts out.
+        "<PROPERTIES><VALUE name=\"Name\" val=\"a&b;\"/><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Name\" val=\"&#x;\"/><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Name\" val=\"&#0;\"/><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Name\" val=\"& \"/><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
+        // Entities of a document type: the panel never writes one.
+        "<!DOCTYPE p [<!ENTITY n \"Name\">]><PROPERTIES><VALUE name=\"&n;\" val=\"n\"/>"
+        "<VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
+    };
+
+    VantorSnapShotParameter original;
+    fillDistinct(original);
+
+    // Text that is not UTF-8, or holds a NUL: the XML parser would never finish it, or read beyond it.
+    const char notUtf8[] = "<PROPERTIES><VALUE name=\"Name\" val=\"\xff\xff\xc1\"/>"
+                           "<VALUE name=\"Description\" val=\"d\"/></PROPERTIES>";
+    const char overlong[] = "<PROPERTIES><VALUE name=\"Name\" val=\"\xc1\xb7\xed\xa0\x80\"/>"
+                            "<VALUE name=\"Description\" val=\"d\"/></PROPERTIES>";
+    const char withNul[] = "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/>\0"
+                           "<VALUE name=\"Description\" val=\"d\"/></PROPERTIES>";
+    for (auto bytes :
+         {juce::MemoryBlock(notUtf8, sizeof(notUtf8) - 1), juce::MemoryBlock(withNul, sizeof(withNul) - 1),
+          juce::MemoryBlock(overlong, sizeof(overlong) - 1)})
+    {
+        auto file = SettingsLocation::getSnapshotFile(4);
+        ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+        VantorSnapShotParameter record;
+        fillDistinct(record);
+        EXPECT_FALSE(loadSnapShotAndValidate(file, &record, 4));
+        expectSameValues(record, original);
+        EXPECT_FALSE(StoredValues::isSafeToLoad(file));
+
+        // The writer counts such content as no keys and replaces it.
+        ASSERT_TRUE(VantorSnapshotWindow::writeParameterFile(file, &record));
+        EXPECT_EQ(storedKeys(file).size(), 338);
+    }
+
+    for (auto* content : contents)
+    {
+        auto file = createSlotFile(4, content);
+        VantorSnapShotParameter record;
+        fillDistinct(record);
+        EXPECT_FALSE(loadSnapShotAndValidate(file, &record, 4)) << content;
+        expectSameValues(record, original);
+    }
+
+    auto missing = SettingsLocation::getSnapshotFile(5);
+    auto folder = SettingsLocation::getSnapshotFile(6);
+    ASSERT_TRUE(folder.createDirectory());
+    juce::File none;
+
+    for (auto* file : {&missing, &folder, &none})
+    {
+        VantorSnapShotParameter record;
+        fillDistinct(record);
+        EXPECT_FALSE(loadSnapShotAndValidate(*file, &record, 5));
+        expectSameValues(record, original);
+    }
+}
+
+TEST_F(SnapshotFileTest, MissingKeysTakeTheirDefaults)
+{
+    auto file = createSlotFile(7, "<PROPERTIES><VALUE name=\"Name\" val=\"\"/>"
+                                  "<VALUE name=\"Description\" val=\"\"/></PROPERTIES>");
+    VantorSnapShotParameter record;
+    fillDistinct(record);
+
+    ASSERT_TRUE(loadSnapShotAndValidate(file, &record, 7));
+
+    EXPECT_EQ(record.name, "");
+    EXPECT_EQ(record.description, "");
+    for (int s = 0; s < 12; ++s)
+        for (int d = 0; d < 8; ++d)
+        {
+            EXPECT_EQ(record.sourceVolume[s][d], -90.0);
+            EXPECT_FALSE(record.sourceMute[s][d]);
+        }
+
+    for (int n = 0; n < 8; ++n)
+    {
+        EXPECT_EQ(record.outputVolume[n], -25.0);
+        EXPECT_FALSE(record.outputMute[n]);
+        EXPECT_FALSE(record.outputSolo[n]);
+    }
+
+    for (int t = 0; t < 4; ++t)
+    {
+        EXPECT_FALSE(record.phase[t]);
+        EXPECT_FALSE(record.targetSelected[t]);
+        EXPECT_EQ(record.outputGroupId[t], t);
+        EXPECT_EQ(record.targetFlags.targetStereoMon12[t], 0);
+        EXPECT_EQ(record.targetFlags.targetStereoMon34[t], 0);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(record.targetFlags.targetPBVCMono[k][t], 0);
+        EXPECT_FALSE(record.stripValid[t]);
+    }
+
+    // Strips of targets without a valid strip record keep their values.
+    VantorSnapShotParameter original;
+    fillDistinct(original);
+    EXPECT_EQ(record.stripMaster[1][3], original.stripMaster[1][3]);
+    EXPECT_EQ(record.stripSPan34[3], original.stripSPan34[3]);
+
+    EXPECT_FALSE(record.monAB || record.output34 || record.phantom48V1 || record.phantom48V2);
+    EXPECT_EQ(record.inputType1, 3);
+    EXPECT_EQ(record.inputType2, 3);
+    EXPECT_EQ(record.loopbackSource, 4);
+}
+
+TEST_F(SnapshotFileTest, ValuesOutsideTheirRangesAreLimited)
+{
+    juce::PropertiesFile stored(createSlotFile(8), {});
+    const std::pair<const char*, const char*> values[] = {
+        {"Name", "Loud"},          {"Description", "out of range"},
+        {"vol00", "12"},           {"vol01", "nan"},
+        {"vol02", "-1e300"},       {"vol03", "1e999"},
+        {"volOut0", "inf"},        {"volOut1", "6"},
+        {"StripValid0", "1"},      {"StripPan0_0", "1.5"},
+        {"StripPan0_1", "-3"},     {"StripPan0_2", "nan"},
+        {"StripMaster0_0", "7"},   {"StripMaster0_1", "-inf"},
+        {"StripSPan120", "2"},     {"StripValid2", "0"},
+        {"StripMaster2_0", "-10"}, {"InputType1", "99"},
+        {"InputType2", "2"},       {"LoopbackSource", "-1"},
+        {"OutputGroupId0", "1"},
+    };
+    for (auto& [key, value] : values)
+        stored.setValue(key, value);
+    ASSERT_TRUE(stored.save());
+
+    VantorSnapShotParameter record;
+    record.stripMaster[2][0] = -33.0;
+    auto file = stored.getFile();
+    ASSERT_TRUE(loadSnapShotAndValidate(file, &record, 8));
+
+    EXPECT_EQ(record.sourceVolume[0][0], 0.0);
+    EXPECT_EQ(record.sourceVolume[0][1], -90.0);
+    EXPECT_EQ(record.sourceVolume[0][2], -90.0);
+    EXPECT_EQ(record.sourceVolume[0][3], -90.0);
+    EXPECT_EQ(record.outputVolume[0], -25.0);
+    EXPECT_EQ(record.outputVolume[1], 0.0);
+    EXPECT_TRUE(record.stripValid[0]);
+    EXPECT_EQ(record.stripPan[0][0], 1.0);
+    EXPECT_EQ(record.stripPan[0][1], -1.0);
+    EXPECT_EQ(record.stripPan[0][2], 0.0);
+    EXPECT_EQ(record.stripMaster[0][0], 0.0);
+    EXPECT_EQ(record.stripMaster[0][1], 0.0);
+    EXPECT_EQ(record.stripSPan12[0], 1.0);
+    EXPECT_FALSE(record.stripValid[2]);
+    EXPECT_EQ(record.stripMaster[2][0], -33.0);
+    EXPECT_EQ(record.inputType1, 3);
+    EXPECT_EQ(record.inputType2, 2);
+    EXPECT_EQ(record.loopbackSource, 4);
+    EXPECT_EQ(record.outputGroupId[0], 1);
+    EXPECT_EQ(record.outputGroupId[2], 2);
+}
+} // namespace
