@@ -1,0 +1,88 @@
+#include "ProgramLauncher.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace vantor::launch
+{
+namespace
+{
+Starter& installedStarter()
+{
+    static Starter starter;
+    return starter;
+}
+
+bool spawnDetached(const juce::File& executable, const juce::StringArray& arguments)
+{
+    const auto path = executable.getFullPathName().toStdString();
+    std::vector<std::string> words{path};
+    for (auto& argument : arguments)
+        words.push_back(argument.toStdString());
+
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    for (int fd = 0; fd <= 2; ++fd)
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    // A session of its own: the child outlives this process and its terminal.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+
+    pid_t pid = 0;
+    const int result = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+
+    if (result != 0)
+        return false;
+
+    // Reaped in the background so it leaves no zombie while this program runs on.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    return true;
+}
+} // namespace
+
+bool startDetached(const juce::File& executable, const juce::StringArray& arguments)
+{
+    if (auto& starter = installedStarter())
+        return starter(executable, arguments);
+    return spawnDetached(executable, arguments);
+}
+
+void setStarter(Starter starter)
+{
+    installedStarter() = std::move(starter);
+}
+
+ScopedLaunchRecorder::ScopedLaunchRecorder(bool startSucceeds)
+{
+    setStarter(
+        [this, startSucceeds](const juce::File& executable, const juce::StringArray& arguments)
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            launches.add({executable, arguments});
+            return startSucceeds;
+        });
+}
+
+ScopedLaunchRecorder::~ScopedLaunchRecorder()
+{
+    setStarter({});
+}
+
+juce::Array<ScopedLaunchRecorder::Launch> ScopedLaunchRecorder::getLaunches() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return launches;
+}
+} // namespace vantor::launch

@@ -1,0 +1,59 @@
+#include "MainComponent.h"
+#include "UpdaterLog.h"
+
+class NewProjectApplication : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "VantorFWUpdate16"; }
+    const juce::String getApplicationVersion() override { return "2.1.0.0"; }
+    bool moreThanOneInstanceAllowed() override { return false; }
+
+    void initialise(const juce::String&) override
+    {
+        const auto logFile = UpdaterLog::getLogFile();
+        logFile.getParentDirectory().createDirectory();
+        juce::Logger::setCurrentLogger(new juce::FileLogger(logFile, "App start", 10240));
+
+        mainWindow = std::make_unique<MainWindow>(getApplicationName() + "   V" + getApplicationVersion());
+    }
+
+    void shutdown() override
+    {
+        // The main component starts the control panel again and logs that.
+        mainWindow.reset();
+
+        std::unique_ptr<juce::Logger> logger(juce::Logger::getCurrentLogger());
+        juce::Logger::setCurrentLogger(nullptr);
+    }
+
+    void systemRequestedQuit() override { quit(); }
+    void anotherInstanceStarted(const juce::String&) override {}
+
+    class MainWindow : public juce::DocumentWindow
+    {
+    public:
+        explicit MainWindow(juce::String title)
+            : DocumentWindow(title,
+                             juce::Desktop::getInstance().getDefaultLookAndFeel().findColour(
+                                 juce::ResizableWindow::backgroundColourId),
+                             DocumentWindow::minimiseButton | DocumentWindow::closeButton)
+        {
+            setUsingNativeTitleBar(true);
+            setContentOwned(new MainComponent(), true);
+            setResizable(true, true);
+            centreWithSize(getWidth(), getHeight());
+            setVisible(true);
+            setAlwaysOnTop(true);
+        }
+
+        void closeButtonPressed() override { JUCEApplication::getInstance()->systemRequestedQuit(); }
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
+    };
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+};
+
+START_JUCE_APPLICATION(NewProjectApplication)

@@ -1,0 +1,163 @@
+#include "StcLoaderMessage.h"
+
+namespace StcLoaderMessage
+{
+namespace
+{
+constexpr std::uint8_t header[] = {0xF0, 0x00, 0x20, 0x54};
+
+Bytes begin(std::uint8_t familyByte, std::uint8_t command)
+{
+    Bytes bytes(std::begin(header), std::end(header));
+    bytes.push_back(familyByte);
+    bytes.push_back(command);
+    return bytes;
+}
+
+Bytes finish(Bytes bytes)
+{
+    bytes.push_back(checksum(bytes.data(), (int)bytes.size()));
+    bytes.push_back(0xF7);
+    return bytes;
+}
+
+void append(Bytes& bytes, const std::array<std::uint8_t, 5>& group)
+{
+    bytes.insert(bytes.end(), group.begin(), group.end());
+}
+} // namespace
+
+std::uint8_t checksum(const std::uint8_t* bytes, int count)
+{
+    unsigned sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum += bytes[i];
+    return (std::uint8_t)(sum & 0x7F);
+}
+
+std::array<std::uint8_t, 5> pack(const std::uint8_t* in)
+{
+    std::array<std::uint8_t, 5> out{};
+    for (int i = 0; i < 4; ++i)
+    {
+        if ((in[i] & 0x80) != 0)
+            out[0] |= (std::uint8_t)(1u << i);
+        out[(size_t)i + 1] = (std::uint8_t)(in[i] & 0x7F);
+    }
+    return out;
+}
+
+std::array<std::uint8_t, 5> packWord(std::uint32_t value)
+{
+    const std::uint8_t bytes[] = {(std::uint8_t)value, (std::uint8_t)(value >> 8),
+                                  (std::uint8_t)(value >> 16), (std::uint8_t)(value >> 24)};
+    return pack(bytes);
+}
+
+std::array<std::uint8_t, 4> unpack(const std::uint8_t* in)
+{
+    std::array<std::uint8_t, 4> out{};
+    for (int i = 0; i < 4; ++i)
+        out[(size_t)i] = (std::uint8_t)((in[i + 1] & 0x7F) | (((in[0] >> i) & 1) != 0 ? 0x80 : 0));
+    return out;
+}
+
+Bytes makeHello(std::uint8_t familyByte)
+{
+    auto bytes = begin(familyByte, hello);
+    bytes.push_back(0x00);
+    return finish(std::move(bytes));
+}
+
+Bytes makeStart(std::uint8_t familyByte)
+{
+    auto bytes = begin(familyByte, start);
+    bytes.push_back(0x01);
+    bytes.push_back(0x01);
+    return finish(std::move(bytes));
+}
+
+Bytes makePacket(int packetNumber, const std::uint8_t* data, std::uint8_t familyByte)
+{
+    auto bytes = begin(familyByte, packet);
+    bytes.push_back((std::uint8_t)(packetNumber % 128));
+    bytes.push_back((std::uint8_t)((packetNumber / 128) & 0x7F));
+    bytes.push_back((std::uint8_t)packetDataSize);
+    for (int i = 0; i < packetDataSize; i += 4)
+        append(bytes, pack(data + i));
+    return finish(std::move(bytes));
+}
+
+Bytes makeEnd(std::uint32_t fileLength, std::uint8_t familyByte)
+{
+    auto bytes = begin(familyByte, end);
+    bytes.push_back(0x05);
+    append(bytes, packWord(fileLength));
+    return finish(std::move(bytes));
+}
+
+Bytes makeReadReply(std::uint8_t familyByte)
+{
+    auto bytes = begin(familyByte, readReply);
+    bytes.push_back(0x01);
+    bytes.push_back(0x20);
+    return finish(std::move(bytes));
+}
+
+Bytes makeReadRequest(std::uint32_t address, std::uint8_t familyByte)
+{
+    auto bytes = begin(familyByte, readRequest);
+    bytes.push_back(0x05);
+    append(bytes, packWord(address));
+    return finish(std::move(bytes));
+}
+
+juce::MidiMessage toMidi(const Bytes& bytes)
+{
+    return juce::MidiMessage(bytes.data(), (int)bytes.size());
+}
+
+Bytes bytesOf(const juce::MidiMessage& message)
+{
+    auto* raw = message.getRawData();
+    return Bytes(raw, raw + message.getRawDataSize());
+}
+
+std::array<std::uint8_t, packetDataSize> packetData(const juce::MemoryBlock& file, int packetNumber)
+{
+    std::array<std::uint8_t, packetDataSize> data{};
+    const auto from = (size_t)packetNumber * packetDataSize;
+    if (packetNumber >= 0 && from < file.getSize())
+        file.copyTo(data.data(), (int)from, juce::jmin((size_t)packetDataSize, file.getSize() - from));
+    return data;
+}
+
+int packetCountOf(std::int64_t fileLength)
+{
+    return (int)(fileLength / packetDataSize);
+}
+
+std::uint16_t loaderChecksum(std::uint8_t flags, std::uint8_t low7, std::uint8_t high7)
+{
+    const unsigned low = (low7 & 0x7Fu) + ((flags & 1u) != 0 ? 128u : 0u);
+    const unsigned high = (high7 & 0x7Fu) + ((flags & 2u) != 0 ? 128u : 0u);
+    return (std::uint16_t)(low + 256u * high);
+}
+
+std::uint16_t fileChecksum(const void* data, size_t size)
+{
+    unsigned sum = 0;
+    auto* bytes = static_cast<const std::uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i)
+        sum += bytes[i];
+    return (std::uint16_t)sum;
+}
+
+bool isLoaderMessage(const juce::MidiMessage& message, std::uint8_t familyByte)
+{
+    const auto size = message.getRawDataSize();
+    auto* raw = message.getRawData();
+    return size >= 7 && std::equal(std::begin(header), std::end(header), raw) &&
+           raw[familyOffset] == familyByte && raw[size - 1] == 0xF7;
+}
+} // namespace StcLoaderMessage
