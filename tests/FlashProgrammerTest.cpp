@@ -281,6 +281,21 @@ TEST_F(FlashEngineTest, DiscoveryIgnoresRepliesNamingOutputsItMayNotUse)
     EXPECT_EQ(loader.getStatistics().probes, 0); // the silent loader counts nothing
 }
 
+TEST_F(FlashEngineTest, RepeatedDiscoveryFindsTheSameLoaderAgain)
+{
+    auto connections = [&]
+    {
+        return std::count_if(recorder.events.begin(), recorder.events.end(),
+                             [](const Event& e) { return e.type == EventType::Connected; });
+    };
+    queue.AutoConnect();
+    ASSERT_TRUE(runUntil([&] { return connections() == 1; }));
+    queue.AutoConnect(); // as a connection check does
+    ASSERT_TRUE(runUntil([&] { return connections() == 2; }));
+    EXPECT_FALSE(recorder.has(EventType::SeveralLoaders));
+    EXPECT_TRUE(queue.getEngine().isConnected());
+}
+
 TEST(FlashOperationQueue, PathsLongerThanTheRecordAreRefusedNotCut)
 {
     EventRecorder events;

@@ -4,6 +4,8 @@
 #include "notify/UserNotifier.h"
 #include "zq_WinMacBasic.h"
 
+#include <map>
+
 WavTransClass::WavTransClass(wavFunCallback* ownerToReport)
     : owner(ownerToReport)
     , fileManager(std::make_unique<MyFileManage>())

@@ -89,6 +89,7 @@ void communication::AutoConnect()
 void communication::SendMidiTestMsg()
 {
     connected = false;
+    replyCount = 0; // a reply to an earlier discovery is no second loader
 
     auto& midi = midiio::getMidiSystem();
     const auto inputs = midi.getAvailableInputs();
