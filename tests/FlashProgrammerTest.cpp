@@ -296,6 +296,50 @@ TEST_F(FlashEngineTest, RepeatedDiscoveryFindsTheSameLoaderAgain)
     EXPECT_TRUE(queue.getEngine().isConnected());
 }
 
+TEST_F(FlashEngineTest, SimulatedLoaderRefusesToWriteOverUnerasedFlash)
+{
+    struct AckCollector : midiio::MidiInputCallback
+    {
+        void handleIncomingMidiMessage(midiio::MidiInputPort*, const juce::MidiMessage& m) override
+        {
+            const auto reply = DxpFlashMessage::parseLoaderReply(m);
+            const juce::ScopedLock sl(lock);
+            if (reply.kind == DxpFlashMessage::LoaderReply::Kind::ack)
+                codes.push_back(reply.code);
+        }
+        std::vector<int> get() const
+        {
+            const juce::ScopedLock sl(lock);
+            return codes;
+        }
+        juce::CriticalSection lock;
+        std::vector<int> codes;
+    } acks;
+
+    auto input = bus.openInput(sim::SimFlashLoader::defaultPortIdentifier, &acks);
+    auto output = bus.openOutput(sim::SimFlashLoader::defaultPortIdentifier);
+    ASSERT_TRUE(input != nullptr && output != nullptr);
+    input->start();
+
+    uint8_t message[DxpFlashMessage::dataMessageSize];
+    const int size = DxpFlashMessage::writeDataMessage(image.data(), 4096, message, (int)sizeof(message));
+    auto writeBlockAt = [&](uint32_t wordAddress)
+    {
+        output->sendMessageNow(DxpFlashMessage::makeTransferStart(wordAddress, false));
+        output->sendMessageNow(juce::MidiMessage(message, size));
+    };
+
+    writeBlockAt(0); // never erased
+    output->sendMessageNow(DxpFlashMessage::makeErase(0));
+    writeBlockAt(0);
+    writeBlockAt(0); // written already
+    ASSERT_TRUE(runUntil([&] { return acks.get().size() == 4; }));
+    input->stop();
+    EXPECT_EQ(acks.get(), (std::vector<int>{3, 0, 0, 3}));
+    EXPECT_EQ(loader.getFlash(0, 4096), std::vector<uint8_t>(image.begin(), image.begin() + 4096));
+    EXPECT_EQ(loader.getStatistics().refusedWrites, 2);
+}
+
 TEST(FlashOperationQueue, PathsLongerThanTheRecordAreRefusedNotCut)
 {
     EventRecorder events;
