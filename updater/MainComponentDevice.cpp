@@ -244,6 +244,15 @@ void MainComponent::WavClassMessageCallback(WavTransClass* reporter)
     if (reporter == nullptr || reporter->getName() != "new component")
         return;
 
+    // The flash stage moves on its own: the microcontroller's progress watch must not
+    // call for a power cycle while it does.
+    if (reporter->transState == WavTransClass::Ready || reporter->transState == WavTransClass::Erasing ||
+        reporter->transState == WavTransClass::Writing)
+    {
+        stopTimer(progressWatchTimer);
+        stopTimer(progressCheckTimer);
+    }
+
     const int percent = (int)(reporter->transProgress * 100.0);
     switch (reporter->transState)
     {

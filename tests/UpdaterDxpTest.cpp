@@ -1,0 +1,259 @@
+// The whole firmware update, the microcontroller stage and then the DXP flash,
+// against the simulated interface with its boot loader and flash loader.
+#include "DeviceLibFixture.h"
+#include "MainComponent.h"
+#include "launch/ProgramLauncher.h"
+#include "notify/UserNotifier.h"
+#include "sim/SimFlashLoader.h"
+#include "sim/SimStcBootLoader.h"
+#include "sim/SimulatedInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <dlfcn.h>
+
+using namespace vantor;
+using vantor::test::runUntil;
+
+namespace
+{
+const juce::String stcDoneText = "Step 1 finished\nBegin to update DXP";
+const juce::String powerCycleText = "Please power the device\nOFF and ON!";
+const juce::String completedText =
+    "Programming completed successfully.\nPlease restart the device \nby power-cycling it.";
+
+UpdaterTimings fastTimings()
+{
+    UpdaterTimings t;
+    t.portDiscoveryFirstMs = 10;
+    t.portDiscoveryRetryMs = 10;
+    t.protocolTickMs = 10;
+    t.protocolTickSlowMs = 20;
+    t.protocolTickFirstMs = 20;
+    t.updateEnableMs = 50;
+    t.progressWatchAfterAttachMs = 600000;
+    t.progressWatchMs = 600000;
+    t.progressCheckMs = 600000;
+    t.probePeriodMs = 20;
+    t.probeConnectTickMs = 1;
+    t.closeDelayMs = 50;
+    return t;
+}
+
+// Without a window manager's error handler the first harmless X error would end the process.
+void ignoreXErrors()
+{
+    using Handler = int (*)(void*, void*);
+    if (auto* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
+        if (auto* setHandler = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetErrorHandler")))
+            setHandler([](void*, void*) { return 0; });
+}
+
+class UpdaterDxpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ignoreXErrors();
+        platform.reset();
+        deviceplatform::setSleeper([](int) {});
+        juce::Logger::setCurrentLogger(&log);
+        device.addPortHandler(&bootLoader);
+        device.addPortHandler(&flashLoader);
+        ASSERT_TRUE(splitFolder.getFile().createDirectory());
+    }
+
+    void TearDown() override
+    {
+        component.reset();
+        device.removePortHandler(&flashLoader);
+        device.removePortHandler(&bootLoader);
+        device.unplug();
+        runUntil([this] { return platform.notifierIdle(); });
+        platform.reset();
+        juce::Logger::setCurrentLogger(nullptr);
+    }
+
+    MainComponent& start(const UpdaterTimings& timings = fastTimings())
+    {
+        component = std::make_unique<MainComponent>(timings, juce::StringArray{});
+        component->splitFolder = splitFolder.getFile().getChildFile("split");
+        component->quitApplication = [this](int value) { quitValues.add(value); };
+        return *component;
+    }
+
+    /** Plugs the interface in and confirms an update once it offers one. */
+    void confirmUpdate(bool dxpOnly = false)
+    {
+        device.plugIn();
+        usb = platform.plugInterface();
+        ASSERT_TRUE(runUntil([this] { return component->getUpdateButton().isEnabled(); }, 20000));
+        ASSERT_TRUE(
+            runUntil([this] { return log.contains("Close all MIDI Ports for discovering FW Version...."); }));
+        component->getDxpOnlyToggle().setToggleState(dxpOnly, juce::dontSendNotification);
+        component->getUpdateButton().triggerClick();
+    }
+
+    /** Runs the update to its end, collecting every status text seen on the way. */
+    bool runToCompletion(int timeoutMs = 60000)
+    {
+        return runUntil(
+                   [this]
+                   {
+                       const auto text = component->getStatusText();
+                       if (statuses.isEmpty() || statuses.strings.getLast() != text)
+                           statuses.add(text);
+                       return text == completedText || !alerts().isEmpty();
+                   },
+                   timeoutMs) &&
+               component->getStatusText() == completedText;
+    }
+
+    std::vector<uint8_t> dxpImage() const
+    {
+        juce::MemoryBlock bytes;
+        juce::File(component->getDxpFilePath()).loadFileAsData(bytes);
+        const auto* data = static_cast<const uint8_t*>(bytes.getData());
+        return {data, data + bytes.getSize()};
+    }
+
+    /** The message boxes other than the confirmation. */
+    juce::StringArray alerts() const
+    {
+        juce::StringArray texts;
+        for (auto& box : boxes)
+            if (box.text != "Do you want to update\nthe firmware?")
+                texts.add(box.text);
+        return texts;
+    }
+
+    bool sawStatusLike(const juce::String& pattern) const
+    {
+        for (auto& text : statuses)
+            if (text.matchesWildcard(pattern, false))
+                return true;
+        return false;
+    }
+
+    deviceplatform::DevicePlatform& platform = deviceplatform::DevicePlatform::get();
+    deviceplatform::InterfaceDevices usb;
+    test::LogCapture log;
+    midiio::MidiBus bus;
+    midiio::ScopedMidiSystem scopedBus{bus};
+    sim::SimulatedInterface device{bus};
+    sim::SimStcBootLoader bootLoader{bus};
+    sim::SimFlashLoader flashLoader{bus};
+    juce::TemporaryFile splitFolder;
+
+    juce::Array<notify::Message> boxes;
+    notify::ScopedHandler boxHandler{[this](const notify::Message& message, std::function<void(int)> onResult)
+                                     {
+                                         boxes.add(message);
+                                         if (onResult)
+                                             onResult(0);
+                                     }};
+    launch::ScopedLaunchRecorder launches;
+    juce::Array<int> quitValues;
+    juce::StringArray statuses;
+    std::unique_ptr<MainComponent> component;
+};
+} // namespace
+
+TEST_F(UpdaterDxpTest, WholeUpdateProgramsBothPartsAndClosesAfterPowerOff)
+{
+    auto& updater = start();
+    flashLoader.setReplyDelay(5); // every report stays long enough to be seen
+    confirmUpdate();
+    ASSERT_TRUE(runToCompletion()) << updater.getStatusText() << " " << alerts().joinIntoString("|");
+
+    EXPECT_TRUE(statuses.contains(stcDoneText));
+    EXPECT_TRUE(statuses.contains("ready"));
+    EXPECT_TRUE(sawStatusLike("erase */100"));
+    EXPECT_TRUE(sawStatusLike("write */100"));
+    EXPECT_LT(statuses.indexOf(stcDoneText), statuses.indexOf("ready"));
+
+    const auto image = dxpImage();
+    ASSERT_EQ(image.size(), 0x20000u);
+    EXPECT_EQ(flashLoader.getFlash(0, (int)image.size()), image);
+    EXPECT_EQ(bootLoader.getStatistics().ends, 1);
+    EXPECT_TRUE(updater.getDoneButton().isVisible());
+    EXPECT_TRUE(updater.getDoneButton().isEnabled());
+    EXPECT_TRUE(alerts().isEmpty());
+
+    // Switching the interface off closes the updater with return value 2.
+    platform.unplugInterface(usb);
+    device.unplug();
+    ASSERT_TRUE(runUntil([&] { return !quitValues.isEmpty(); }));
+    EXPECT_EQ(quitValues, juce::Array<int>(2));
+}
+
+TEST_F(UpdaterDxpTest, DxpOnlyUpdateLeavesTheMicrocontrollerAlone)
+{
+    auto& updater = start();
+    confirmUpdate(true);
+    ASSERT_TRUE(runToCompletion()) << updater.getStatusText();
+    EXPECT_TRUE(statuses.contains("Begin to update DXP."));
+    EXPECT_EQ(bootLoader.getStatistics().hellos, 0);
+    EXPECT_EQ(flashLoader.getFlash(0, 0x20000), dxpImage());
+}
+
+TEST_F(UpdaterDxpTest, PowerCycleWatchStaysQuietWhileTheFlashIsProgrammed)
+{
+    auto timings = fastTimings();
+    timings.progressWatchMs = 100;
+    timings.progressCheckMs = 100;
+    auto& updater = start(timings);
+    flashLoader.setReplyDelay(15); // the flash stage outlasts the watch by far
+    confirmUpdate();
+    ASSERT_TRUE(runToCompletion()) << updater.getStatusText();
+
+    const int ready = statuses.indexOf("ready");
+    ASSERT_GE(ready, 0);
+    for (int i = ready; i < statuses.size(); ++i)
+        EXPECT_NE(statuses[i], powerCycleText);
+}
+
+TEST_F(UpdaterDxpTest, FlashFailureShowsItsAlertAndNeverTheCompletion)
+{
+    auto& updater = start();
+    flashLoader.setFault(sim::SimFlashLoader::Fault::answerCode, sim::SimFlashLoader::Stage::write, 3, 3);
+    confirmUpdate(true);
+    ASSERT_FALSE(runToCompletion());
+    EXPECT_EQ(alerts(), juce::StringArray("Device no response,Please restart!"));
+    EXPECT_TRUE(updater.getStatusText().matchesWildcard("write */100", false)) << updater.getStatusText();
+    EXPECT_FALSE(updater.getDoneButton().isVisible());
+}
+
+// The whole update with the program's own intervals. Run it with
+// --gtest_also_run_disabled_tests --gtest_filter=*Benchmark*
+TEST_F(UpdaterDxpTest, DISABLED_BenchmarkWholeUpdate)
+{
+    const UpdaterTimings timings;
+    const communication::Timings flashTimings;
+    auto& updater = start(timings);
+    device.plugIn();
+    usb = platform.plugInterface();
+    ASSERT_TRUE(runUntil([&] { return updater.getUpdateButton().isEnabled(); }, 30000));
+    ASSERT_TRUE(
+        runUntil([this] { return log.contains("Close all MIDI Ports for discovering FW Version...."); }));
+
+    const auto begin = std::chrono::steady_clock::now();
+    updater.getUpdateButton().triggerClick();
+    ASSERT_TRUE(runUntil([&] { return updater.getStatusText() == stcDoneText; }, 120000));
+    const auto stcDone = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runToCompletion(120000));
+    const auto end = std::chrono::steady_clock::now();
+
+    auto ms = [](auto d) { return (long)std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    // Waits the sequence sits through whatever the transfer speed: the probe's first
+    // period and the first protocol tick; three ticks before the flash stage and the
+    // engine's discovery period before its first operation.
+    const int stcWaits = timings.probePeriodMs + timings.protocolTickMs;
+    const int dxpWaits = 3 * timings.protocolTickMs + flashTimings.discoveryMs;
+    std::printf("whole update: %ld ms (microcontroller %ld ms, DXP %ld ms); protocol's own waits: %d ms "
+                "(microcontroller %d ms, DXP %d ms)\n",
+                ms(end - begin), ms(stcDone - begin), ms(end - stcDone), stcWaits + dxpWaits, stcWaits,
+                dxpWaits);
+    EXPECT_EQ(flashLoader.getFlash(0, 0x20000), dxpImage());
+}
