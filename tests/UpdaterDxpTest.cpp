@@ -1,96 +1,37 @@
 // The whole firmware update, the microcontroller stage and then the DXP flash,
 // against the simulated interface with its boot loader and flash loader.
-#include "DeviceLibFixture.h"
-#include "MainComponent.h"
-#include "launch/ProgramLauncher.h"
-#include "notify/UserNotifier.h"
+#include "UpdaterTestSupport.h"
 #include "sim/SimFlashLoader.h"
-#include "sim/SimStcBootLoader.h"
-#include "sim/SimulatedInterface.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <dlfcn.h>
 
 using namespace vantor;
-using vantor::test::runUntil;
+using namespace vantor::test;
 
 namespace
 {
-const juce::String stcDoneText = "Step 1 finished\nBegin to update DXP";
-const juce::String powerCycleText = "Please power the device\nOFF and ON!";
-const juce::String completedText =
-    "Programming completed successfully.\nPlease restart the device \nby power-cycling it.";
-
-UpdaterTimings fastTimings()
-{
-    UpdaterTimings t;
-    t.portDiscoveryFirstMs = 10;
-    t.portDiscoveryRetryMs = 10;
-    t.protocolTickMs = 10;
-    t.protocolTickSlowMs = 20;
-    t.protocolTickFirstMs = 20;
-    t.updateEnableMs = 50;
-    t.progressWatchAfterAttachMs = 600000;
-    t.progressWatchMs = 600000;
-    t.progressCheckMs = 600000;
-    t.probePeriodMs = 20;
-    t.probeConnectTickMs = 1;
-    t.closeDelayMs = 50;
-    return t;
-}
-
-// Without a window manager's error handler the first harmless X error would end the process.
-void ignoreXErrors()
-{
-    using Handler = int (*)(void*, void*);
-    if (auto* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-        if (auto* setHandler = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetErrorHandler")))
-            setHandler([](void*, void*) { return 0; });
-}
-
-class UpdaterDxpTest : public ::testing::Test
+class UpdaterDxpTest : public UpdaterFixture
 {
 protected:
     void SetUp() override
     {
-        ignoreXErrors();
-        platform.reset();
-        deviceplatform::setSleeper([](int) {});
-        juce::Logger::setCurrentLogger(&log);
-        device.addPortHandler(&bootLoader);
+        UpdaterFixture::SetUp();
         device.addPortHandler(&flashLoader);
-        ASSERT_TRUE(splitFolder.getFile().createDirectory());
     }
 
     void TearDown() override
     {
         component.reset();
         device.removePortHandler(&flashLoader);
-        device.removePortHandler(&bootLoader);
-        device.unplug();
-        runUntil([this] { return platform.notifierIdle(); });
-        platform.reset();
-        juce::Logger::setCurrentLogger(nullptr);
-    }
-
-    MainComponent& start(const UpdaterTimings& timings = fastTimings())
-    {
-        component = std::make_unique<MainComponent>(timings, juce::StringArray{});
-        component->splitFolder = splitFolder.getFile().getChildFile("split");
-        component->quitApplication = [this](int value) { quitValues.add(value); };
-        return *component;
+        UpdaterFixture::TearDown();
     }
 
     /** Plugs the interface in and confirms an update once it offers one. */
     void confirmUpdate(bool dxpOnly = false)
     {
-        device.plugIn();
-        usb = platform.plugInterface();
-        ASSERT_TRUE(runUntil([this] { return component->getUpdateButton().isEnabled(); }, 20000));
-        ASSERT_TRUE(
-            runUntil([this] { return log.contains("Close all MIDI Ports for discovering FW Version...."); }));
+        plugInAndWaitForUpdate();
         component->getDxpOnlyToggle().setToggleState(dxpOnly, juce::dontSendNotification);
         component->getUpdateButton().triggerClick();
     }
@@ -136,27 +77,8 @@ protected:
         return false;
     }
 
-    deviceplatform::DevicePlatform& platform = deviceplatform::DevicePlatform::get();
-    deviceplatform::InterfaceDevices usb;
-    test::LogCapture log;
-    midiio::MidiBus bus;
-    midiio::ScopedMidiSystem scopedBus{bus};
-    sim::SimulatedInterface device{bus};
-    sim::SimStcBootLoader bootLoader{bus};
     sim::SimFlashLoader flashLoader{bus};
-    juce::TemporaryFile splitFolder;
-
-    juce::Array<notify::Message> boxes;
-    notify::ScopedHandler boxHandler{[this](const notify::Message& message, std::function<void(int)> onResult)
-                                     {
-                                         boxes.add(message);
-                                         if (onResult)
-                                             onResult(0);
-                                     }};
-    launch::ScopedLaunchRecorder launches;
-    juce::Array<int> quitValues;
     juce::StringArray statuses;
-    std::unique_ptr<MainComponent> component;
 };
 } // namespace
 
@@ -182,8 +104,7 @@ TEST_F(UpdaterDxpTest, WholeUpdateProgramsBothPartsAndClosesAfterPowerOff)
     EXPECT_TRUE(alerts().isEmpty());
 
     // Switching the interface off closes the updater with return value 2.
-    platform.unplugInterface(usb);
-    device.unplug();
+    unplug();
     ASSERT_TRUE(runUntil([&] { return !quitValues.isEmpty(); }));
     EXPECT_EQ(quitValues, juce::Array<int>(2));
 }
@@ -232,8 +153,7 @@ TEST_F(UpdaterDxpTest, DISABLED_BenchmarkWholeUpdate)
     const UpdaterTimings timings;
     const communication::Timings flashTimings;
     auto& updater = start(timings);
-    device.plugIn();
-    usb = platform.plugInterface();
+    plugIn();
     ASSERT_TRUE(runUntil([&] { return updater.getUpdateButton().isEnabled(); }, 30000));
     ASSERT_TRUE(
         runUntil([this] { return log.contains("Close all MIDI Ports for discovering FW Version...."); }));

@@ -1,112 +1,34 @@
 // The updater's main component end to end: the simulated interface on the
 // in-process bus and the device registry, intervals shortened.
-#include "DeviceLibFixture.h"
 #include "FirmwareImageLayout.h"
-#include "MainComponent.h"
 #include "QVXBIN.h"
 #include "StcLoaderMessage.h"
-#include "launch/ProgramLauncher.h"
-#include "notify/UserNotifier.h"
-#include "sim/SimStcBootLoader.h"
-#include "sim/SimulatedInterface.h"
+#include "UpdaterTestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace vantor;
-using vantor::test::runFor;
-using vantor::test::runUntil;
+using namespace vantor::test;
 using Fault = sim::SimStcBootLoader::Fault;
 
 namespace
 {
 const juce::String connectedText = "Vantor k6\nis connected!";
 const juce::String waitingText = "Please connect your\nVantor k6";
-const juce::String stcDoneText = "Step 1 finished\nBegin to update DXP";
 const juce::String checksumErrorText = "Upload failed, because of a checksum error\nPlease try again!";
-const juce::String powerCycleText = "Please power the device\nOFF and ON!";
-const juce::String completedText =
-    "Programming completed successfully.\nPlease restart the device \nby power-cycling it.";
-
-UpdaterTimings fastTimings()
-{
-    UpdaterTimings t;
-    t.portDiscoveryFirstMs = 10;
-    t.portDiscoveryRetryMs = 10;
-    t.protocolTickMs = 10;
-    t.protocolTickSlowMs = 20;
-    t.protocolTickFirstMs = 20;
-    t.updateEnableMs = 50;
-    // The watchdogs stay out of the way unless a test wants them.
-    t.progressWatchAfterAttachMs = 600000;
-    t.progressWatchMs = 600000;
-    t.progressCheckMs = 600000;
-    t.probePeriodMs = 20;
-    t.probeConnectTickMs = 1;
-    t.closeDelayMs = 50;
-    return t;
-}
 
 juce::MemoryBlock stcPart()
 {
     return {QVXBIN::Vantor_k6_STC_v200_DXP_v20E_Combined_bin, (size_t)firmware::stcPartSize};
 }
 
-class UpdaterTest : public ::testing::Test
+class UpdaterTest : public UpdaterFixture
 {
 protected:
-    void SetUp() override
-    {
-        platform.reset();
-        deviceplatform::setSleeper([](int) {});
-        juce::Logger::setCurrentLogger(&log);
-        device.addPortHandler(&loader);
-        ASSERT_TRUE(splitFolder.getFile().createDirectory());
-    }
-
-    void TearDown() override
-    {
-        component.reset();
-        device.removePortHandler(&loader);
-        device.unplug();
-        runUntil([this] { return platform.notifierIdle(); });
-        platform.reset();
-        juce::Logger::setCurrentLogger(nullptr);
-    }
-
-    void plugIn()
-    {
-        device.plugIn();
-        usb = platform.plugInterface();
-    }
-
-    void unplug()
-    {
-        platform.unplugInterface(usb);
-        device.unplug();
-    }
-
-    MainComponent& start(const UpdaterTimings& timings = fastTimings(),
-                         const juce::StringArray& commandLine = {})
-    {
-        component = std::make_unique<MainComponent>(timings, commandLine);
-        component->splitFolder = splitFolder.getFile().getChildFile("split");
-        component->quitApplication = [this](int value) { quitValues.add(value); };
-        return *component;
-    }
-
-    bool waitForStatus(const juce::String& text, int timeoutMs = 20000)
-    {
-        return runUntil([&] { return component->getStatusText() == text; }, timeoutMs);
-    }
-
     /** Plugs the interface in, waits for its ports and confirms an update. */
     void startUpdate(bool answerOk = true)
     {
-        plugIn();
-        ASSERT_TRUE(runUntil([this] { return component->getUpdateButton().isEnabled(); }));
-        // The user answers once the port search after the arrival has ended.
-        ASSERT_TRUE(
-            runUntil([this] { return log.contains("Close all MIDI Ports for discovering FW Version...."); }));
+        plugInAndWaitForUpdate();
         answer = answerOk ? 0 : 1;
         component->getUpdateButton().triggerClick();
         ASSERT_TRUE(runUntil([this] { return !boxes.isEmpty(); }));
@@ -119,27 +41,6 @@ protected:
                 return true;
         return false;
     }
-
-    deviceplatform::DevicePlatform& platform = deviceplatform::DevicePlatform::get();
-    deviceplatform::InterfaceDevices usb;
-    test::LogCapture log;
-    midiio::MidiBus bus;
-    midiio::ScopedMidiSystem scopedBus{bus};
-    sim::SimulatedInterface device{bus};
-    sim::SimStcBootLoader loader{bus};
-    juce::TemporaryFile splitFolder;
-
-    int answer = 0;
-    juce::Array<notify::Message> boxes;
-    notify::ScopedHandler boxHandler{[this](const notify::Message& message, std::function<void(int)> onResult)
-                                     {
-                                         boxes.add(message);
-                                         if (onResult)
-                                             onResult(answer);
-                                     }};
-    launch::ScopedLaunchRecorder launches;
-    juce::Array<int> quitValues;
-    std::unique_ptr<MainComponent> component;
 };
 } // namespace
 
@@ -205,10 +106,10 @@ TEST_F(UpdaterTest, ConfirmedUpdateSendsTheStcPartAndStartsTheDxpStage)
     EXPECT_FALSE(updater.getUpdateButton().isEnabled());
 
     ASSERT_TRUE(waitForStatus(stcDoneText, 60000)) << updater.getStatusText();
-    EXPECT_EQ(loader.getReceivedImage(), stcPart());
+    EXPECT_EQ(bootLoader.getReceivedImage(), stcPart());
     EXPECT_EQ(updater.getStallResendCount(), 0);
     EXPECT_FALSE(updater.isProgressBarVisible());
-    EXPECT_EQ(loader.getStatistics().packets, 1761);
+    EXPECT_EQ(bootLoader.getStatistics().packets, 1761);
 
     juce::MemoryBlock written;
     ASSERT_TRUE(juce::File(updater.getStcFilePath()).loadFileAsData(written));
@@ -221,7 +122,7 @@ TEST_F(UpdaterTest, ConfirmedUpdateSendsTheStcPartAndStartsTheDxpStage)
 
     // The wire: the probe's hello, then after the pair is connected the hello
     // again, the start, and the packets.
-    const auto received = loader.getReceivedMessages();
+    const auto received = bootLoader.getReceivedMessages();
     ASSERT_GE(received.size(), 4u);
     EXPECT_EQ(StcLoaderMessage::bytesOf(received[0]), StcLoaderMessage::makeHello());
     EXPECT_TRUE(std::any_of(received.begin(), received.end(),
@@ -242,7 +143,7 @@ TEST_F(UpdaterTest, NoInTheBoxChangesNothing)
     EXPECT_EQ(updater.getStatusText(), connectedText);
     EXPECT_TRUE(updater.getUpdateButton().isEnabled());
     runFor(100);
-    EXPECT_TRUE(loader.getReceivedMessages().empty());
+    EXPECT_TRUE(bootLoader.getReceivedMessages().empty());
 }
 
 struct FaultCase
@@ -261,16 +162,16 @@ class UpdaterFaultTest : public UpdaterTest, public ::testing::WithParamInterfac
 TEST_P(UpdaterFaultTest, RecoverableFaultsStillDeliverTheExactImage)
 {
     const auto& c = GetParam();
-    loader.setFault(c.fault, c.packet);
-    loader.setBusyReports(4, 80); // 320 ms in all, each gap well below the 210-ms stall limit
+    bootLoader.setFault(c.fault, c.packet);
+    bootLoader.setBusyReports(4, 80); // 320 ms in all, each gap well below the 210-ms stall limit
 
     auto& updater = start();
     startUpdate();
     ASSERT_TRUE(waitForStatus(stcDoneText, 60000)) << updater.getStatusText();
 
-    EXPECT_EQ(loader.getReceivedImage(), stcPart());
+    EXPECT_EQ(bootLoader.getReceivedImage(), stcPart());
     EXPECT_EQ(updater.getStallResendCount(), c.stallResends);
-    EXPECT_EQ(loader.getStatistics().packets - 1761, c.packetsSentAgain);
+    EXPECT_EQ(bootLoader.getStatistics().packets - 1761, c.packetsSentAgain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, UpdaterFaultTest,
@@ -284,16 +185,16 @@ INSTANTIATE_TEST_SUITE_P(Faults, UpdaterFaultTest,
 
 TEST_F(UpdaterTest, IgnoredEndMessageIsSentAgain)
 {
-    loader.setFault(Fault::ignoreEnd);
+    bootLoader.setFault(Fault::ignoreEnd);
     start();
     startUpdate();
     ASSERT_TRUE(waitForStatus(stcDoneText, 60000));
-    EXPECT_EQ(loader.getStatistics().ends, 2);
+    EXPECT_EQ(bootLoader.getStatistics().ends, 2);
 }
 
 TEST_F(UpdaterTest, ChecksumMismatchEndsTheUpdateAndPowerOffClosesTheUpdater)
 {
-    loader.setFault(Fault::wrongChecksum);
+    bootLoader.setFault(Fault::wrongChecksum);
     auto& updater = start();
     startUpdate();
     ASSERT_TRUE(waitForStatus(checksumErrorText, 60000)) << updater.getStatusText();
@@ -313,18 +214,18 @@ TEST_F(UpdaterTest, ChecksumMismatchEndsTheUpdateAndPowerOffClosesTheUpdater)
 
 TEST_F(UpdaterTest, SilentLoaderAsksForAPowerCycle)
 {
-    loader.setFault(Fault::silent);
+    bootLoader.setFault(Fault::silent);
     auto& updater = start();
     startUpdate();
     ASSERT_TRUE(waitForStatus(powerCycleText));
     EXPECT_FALSE(updater.getUpdateButton().isEnabled());
     EXPECT_TRUE(updater.getProbe()->isProbing());
-    EXPECT_EQ(loader.getStatistics().starts, 0);
+    EXPECT_EQ(bootLoader.getStatistics().starts, 0);
 }
 
 TEST_F(UpdaterTest, WrongHelloIsNeverTakenAsTheLoadersAnswer)
 {
-    loader.setFault(Fault::wrongHello);
+    bootLoader.setFault(Fault::wrongHello);
     auto timings = fastTimings();
     timings.progressWatchMs = 300;
     timings.progressCheckMs = 300;
@@ -333,8 +234,8 @@ TEST_F(UpdaterTest, WrongHelloIsNeverTakenAsTheLoadersAnswer)
     ASSERT_TRUE(waitForStatus(powerCycleText));
     EXPECT_TRUE(updater.getProbe()->isProbing());
     EXPECT_FALSE(updater.getProbe()->CheckMidiOutSwitch());
-    EXPECT_GE(loader.getStatistics().hellos, 2);
-    EXPECT_EQ(loader.getStatistics().starts, 0);
+    EXPECT_GE(bootLoader.getStatistics().hellos, 2);
+    EXPECT_EQ(bootLoader.getStatistics().starts, 0);
 }
 
 TEST_F(UpdaterTest, IapOnlyUpdateFinishesAfterTheStcStage)
@@ -357,9 +258,9 @@ TEST_F(UpdaterTest, RemovalDuringTheTransferStopsItAndArrivalOffersTheUpdateAgai
     unplug();
     ASSERT_TRUE(waitForStatus(waitingText));
     EXPECT_TRUE(quitValues.isEmpty());
-    const auto packetsAtRemoval = loader.getStatistics().packets;
+    const auto packetsAtRemoval = bootLoader.getStatistics().packets;
     runFor(300);
-    EXPECT_EQ(loader.getStatistics().packets, packetsAtRemoval);
+    EXPECT_EQ(bootLoader.getStatistics().packets, packetsAtRemoval);
 
     // Back during an update with nothing sent: Update is offered again.
     plugIn();
@@ -375,7 +276,7 @@ TEST_F(UpdaterTest, DxpOnlyUpdateAndFlashReports)
     EXPECT_EQ(updater.getStatusText(), "Begin to update DXP.");
     ASSERT_TRUE(
         runUntil([&] { return updater.getFlashProgrammer()->transState == WavTransClass::ImageGiven; }));
-    EXPECT_EQ(loader.getStatistics().hellos, 0);
+    EXPECT_EQ(bootLoader.getStatistics().hellos, 0);
 
     auto* programmer = updater.getFlashProgrammer();
     programmer->transState = WavTransClass::Writing;
