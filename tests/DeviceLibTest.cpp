@@ -117,9 +117,9 @@ TEST_F(DeviceLibTest, OnlyTheInterfacesUsbIdentityStartsASearch)
 
         platform.plugAudioDevice(interfaceInputSpec());
         platform.plugAudioDevice(interfaceOutputSpec());
-        auto spec = interfaceUsbSpec();
-        c.change(spec);
-        platform.plugUsbDevice(spec);
+        auto description = interfaceUsbSpec();
+        c.change(description);
+        platform.plugUsbDevice(description);
         registerDevice();
 
         EXPECT_EQ(recorder.count(QVX_CallbackEvent_DeviceAttached), c.attaches ? 1 : 0);
@@ -747,9 +747,9 @@ TEST_F(RawUsbTest, OpenFailuresLeaveNoDevice)
     {
         SCOPED_TRACE(c.line);
         platform.reset();
-        auto spec = interfaceUsbSpec();
-        c.change(spec);
-        const auto usb = platform.plugUsbDevice(spec);
+        auto description = interfaceUsbSpec();
+        c.change(description);
+        const auto usb = platform.plugUsbDevice(description);
 
         std::string out = capture([] { EXPECT_EQ(initUSBDevice(), 0); });
         EXPECT_NE(out.find(c.line), std::string::npos) << out;

@@ -73,7 +73,7 @@ struct ListenerCall
 
 struct UsbService
 {
-    UsbDeviceSpec spec;
+    UsbDeviceSpec description;
     bool present = true;
     IOReturn requestStatus = kIOReturnSuccess;
     std::vector<RecordedUsbRequest> requests;
@@ -98,11 +98,11 @@ struct PowerRegistration
     IOServiceInterestCallback callback;
 };
 
-bool dictionaryMatches(const MatchingDictionary& matching, const UsbDeviceSpec& spec)
+bool dictionaryMatches(const MatchingDictionary& matching, const UsbDeviceSpec& description)
 {
     return matching.className == "IOUSBDevice" &&
-           (!matching.idVendor || matching.idVendor == spec.vendorId) &&
-           (!matching.idProduct || matching.idProduct == spec.productId);
+           (!matching.idVendor || matching.idVendor == description.vendorId) &&
+           (!matching.idProduct || matching.idProduct == description.productId);
 }
 
 std::atomic<int> liveInterfaces{0};
@@ -398,11 +398,12 @@ struct DevicePlatform::Impl : private juce::Thread
 
     void announce(io_service_t serviceId, bool terminated)
     {
-        const auto& spec = services.at(serviceId).spec;
+        const auto& description = services.at(serviceId).description;
 
         for (auto& [iteratorId, notification] : notifications)
         {
-            if (notification.terminated == terminated && dictionaryMatches(notification.matching, spec))
+            if (notification.terminated == terminated &&
+                dictionaryMatches(notification.matching, description))
             {
                 notification.pending.push_back(serviceId);
                 queueUsbDelivery(iteratorId, notification);
@@ -627,7 +628,7 @@ kern_return_t IOServiceAddMatchingNotification(IONotificationPortRef port, const
 
     if (!terminated)
         for (auto& [id, service] : s.services)
-            if (service.present && dictionaryMatches(matching, service.spec))
+            if (service.present && dictionaryMatches(matching, service.description))
                 n.pending.push_back(id);
 
     *notification = s.newId();
@@ -669,15 +670,15 @@ kern_return_t IORegistryEntryCreateCFProperties(io_registry_entry_t entry, UsbRe
     if (it == s.services.end())
         return kIOReturnBadArgument;
 
-    const auto& spec = it->second.spec;
+    const auto& description = it->second.description;
 
-    if (!spec.propertiesReadable)
+    if (!description.propertiesReadable)
         return kIOReturnError;
 
-    properties.idVendor = spec.vendorId;
-    properties.idProduct = spec.productId;
-    properties.vendorName = spec.vendorName;
-    properties.productName = spec.productName;
+    properties.idVendor = description.vendorId;
+    properties.idProduct = description.productId;
+    properties.vendorName = description.vendorName;
+    properties.productName = description.productName;
     return kIOReturnSuccess;
 }
 
@@ -702,7 +703,7 @@ public:
         return withService(false,
                            [&](UsbService& s)
                            {
-                               *vendor = uint16_t(s.spec.vendorId.value_or(0));
+                               *vendor = uint16_t(s.description.vendorId.value_or(0));
                                return kIOReturnSuccess;
                            });
     }
@@ -712,7 +713,7 @@ public:
         return withService(false,
                            [&](UsbService& s)
                            {
-                               *product = uint16_t(s.spec.productId.value_or(0));
+                               *product = uint16_t(s.description.productId.value_or(0));
                                return kIOReturnSuccess;
                            });
     }
@@ -722,7 +723,7 @@ public:
         return withService(false,
                            [&](UsbService& s)
                            {
-                               *release = s.spec.releaseNumber;
+                               *release = s.description.releaseNumber;
                                return kIOReturnSuccess;
                            });
     }
@@ -732,8 +733,8 @@ public:
         return withService(false,
                            [&](UsbService& s)
                            {
-                               if (s.spec.openStatus != kIOReturnSuccess)
-                                   return s.spec.openStatus;
+                               if (s.description.openStatus != kIOReturnSuccess)
+                                   return s.description.openStatus;
 
                                if (s.raw.open)
                                    return kIOReturnExclusiveAccess;
@@ -769,7 +770,7 @@ public:
         return withService(false,
                            [&](UsbService& s)
                            {
-                               *count = s.spec.numConfigurations;
+                               *count = s.description.numConfigurations;
                                return kIOReturnSuccess;
                            });
     }
@@ -779,13 +780,13 @@ public:
         return withService(false,
                            [&](UsbService& s)
                            {
-                               if (s.spec.configurationDescriptorStatus != kIOReturnSuccess)
-                                   return s.spec.configurationDescriptorStatus;
+                               if (s.description.configurationDescriptorStatus != kIOReturnSuccess)
+                                   return s.description.configurationDescriptorStatus;
 
-                               if (index >= s.spec.numConfigurations)
+                               if (index >= s.description.numConfigurations)
                                    return kIOReturnBadArgument;
 
-                               s.descriptor.bConfigurationValue = s.spec.configurationValue;
+                               s.descriptor.bConfigurationValue = s.description.configurationValue;
                                *descriptor = &s.descriptor;
                                return kIOReturnSuccess;
                            });
@@ -796,8 +797,8 @@ public:
         return withService(true,
                            [&](UsbService& s)
                            {
-                               if (s.spec.setConfigurationStatus != kIOReturnSuccess)
-                                   return s.spec.setConfigurationStatus;
+                               if (s.description.setConfigurationStatus != kIOReturnSuccess)
+                                   return s.description.setConfigurationStatus;
 
                                s.raw.configuration = value;
                                return kIOReturnSuccess;
@@ -903,11 +904,11 @@ IOReturn IOCreatePlugInInterfaceForService(io_service_t service, IOCFPlugInInter
     if (it == s.services.end() || !it->second.present)
         return kIOReturnNoDevice;
 
-    if (it->second.spec.plugInStatus != kIOReturnSuccess)
-        return it->second.spec.plugInStatus;
+    if (it->second.description.plugInStatus != kIOReturnSuccess)
+        return it->second.description.plugInStatus;
 
     *score = 0;
-    *plugIn = (new PlugIn(service, it->second.spec.interfaceStatus))->handle();
+    *plugIn = (new PlugIn(service, it->second.description.interfaceStatus))->handle();
     return kIOReturnSuccess;
 }
 
@@ -975,11 +976,11 @@ void sleepFor(int milliseconds)
 
 //==============================================================================
 // Driving the registry
-io_service_t DevicePlatform::plugUsbDevice(const UsbDeviceSpec& spec)
+io_service_t DevicePlatform::plugUsbDevice(const UsbDeviceSpec& description)
 {
     std::lock_guard<std::mutex> guard(pimpl->lock);
     const auto id = pimpl->newId();
-    pimpl->services[id].spec = spec;
+    pimpl->services[id].description = description;
     pimpl->services[id].raw.present = true;
     pimpl->announce(id, false);
     return id;
@@ -1038,17 +1039,17 @@ void DevicePlatform::setMatchingDictionaryAvailable(bool available)
     pimpl->matchingAvailable = available;
 }
 
-AudioObjectID DevicePlatform::plugAudioDevice(const AudioDeviceSpec& spec)
+AudioObjectID DevicePlatform::plugAudioDevice(const AudioDeviceSpec& description)
 {
     std::lock_guard<std::mutex> guard(pimpl->lock);
     const auto id = pimpl->newId();
     auto& props = pimpl->audioDevices[id].properties;
     const auto global = kAudioObjectPropertyScopeGlobal;
 
-    props[{kAudioDevicePropertyDeviceUID, global, 0}] = spec.uid;
-    props[{kAudioObjectPropertyName, global, 0}] = spec.name;
-    props[{kAudioObjectPropertyManufacturer, global, 0}] = spec.manufacturer;
-    props[{kAudioDevicePropertyNominalSampleRate, global, 0}] = spec.sampleRate;
+    props[{kAudioDevicePropertyDeviceUID, global, 0}] = description.uid;
+    props[{kAudioObjectPropertyName, global, 0}] = description.name;
+    props[{kAudioObjectPropertyManufacturer, global, 0}] = description.manufacturer;
+    props[{kAudioDevicePropertyNominalSampleRate, global, 0}] = description.sampleRate;
 
     auto addScope = [&](AudioObjectPropertyScope scope, const std::vector<uint32_t>& buffers)
     {
@@ -1062,16 +1063,16 @@ AudioObjectID DevicePlatform::plugAudioDevice(const AudioDeviceSpec& spec)
         for (auto c : buffers)
             channels += c;
 
-        const auto bytes = channels * (spec.bitsPerChannel / 8);
+        const auto bytes = channels * (description.bitsPerChannel / 8);
         props[{kAudioStreamPropertyPhysicalFormat, scope, 0}] =
-            AudioStreamBasicDescription{spec.sampleRate,
+            AudioStreamBasicDescription{description.sampleRate,
                                         kAudioFormatLinearPCM,
                                         kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked,
                                         bytes,
                                         1,
                                         bytes,
                                         channels,
-                                        spec.bitsPerChannel,
+                                        description.bitsPerChannel,
                                         0};
 
         // Element 0 is the master control, 1..n the channels.
@@ -1089,8 +1090,8 @@ AudioObjectID DevicePlatform::plugAudioDevice(const AudioDeviceSpec& spec)
             props[{kAudioDevicePropertyDataSource, scope, 0}] = uint32_t(0);
     };
 
-    addScope(kAudioObjectPropertyScopeInput, spec.inputBuffers);
-    addScope(kAudioObjectPropertyScopeOutput, spec.outputBuffers);
+    addScope(kAudioObjectPropertyScopeInput, description.inputBuffers);
+    addScope(kAudioObjectPropertyScopeOutput, description.outputBuffers);
     pimpl->deviceOrder.push_back(id);
     return id;
 }
@@ -1169,12 +1170,12 @@ bool DevicePlatform::notifierIdle() const
 
 UsbDeviceSpec interfaceUsbSpec()
 {
-    UsbDeviceSpec spec;
-    spec.vendorId = kUsbVendorId;
-    spec.productId = kUsbProductId;
-    spec.vendorName = kManufacturerName;
-    spec.productName = kDeviceName;
-    return spec;
+    UsbDeviceSpec description;
+    description.vendorId = kUsbVendorId;
+    description.productId = kUsbProductId;
+    description.vendorName = kManufacturerName;
+    description.productName = kDeviceName;
+    return description;
 }
 
 AudioDeviceSpec interfaceInputSpec()

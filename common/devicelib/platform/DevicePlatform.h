@@ -355,7 +355,7 @@ public:
     void reset();
 
     // USB
-    io_service_t plugUsbDevice(const UsbDeviceSpec& spec);
+    io_service_t plugUsbDevice(const UsbDeviceSpec& description);
     void unplugUsbDevice(io_service_t service);
     /** Every later class request to the device answers with this status. */
     void setUsbRequestStatus(io_service_t service, IOReturn status);
@@ -367,7 +367,7 @@ public:
     void setMatchingDictionaryAvailable(bool available);
 
     // Audio
-    AudioObjectID plugAudioDevice(const AudioDeviceSpec& spec);
+    AudioObjectID plugAudioDevice(const AudioDeviceSpec& description);
     void unplugAudioDevice(AudioObjectID device);
     /** Changes a property as the system would, telling its listeners. */
     OSStatus changeProperty(AudioObjectID device, const AudioObjectPropertyAddress& address,
