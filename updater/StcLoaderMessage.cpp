@@ -4,11 +4,11 @@ namespace StcLoaderMessage
 {
 namespace
 {
-constexpr std::uint8_t header[] = {0xF0, 0x00, 0x20, 0x54};
-
 Bytes begin(std::uint8_t familyByte, std::uint8_t command)
 {
-    Bytes bytes(std::begin(header), std::end(header));
+    Bytes bytes{DeviceSysExHeader::sysExStart};
+    bytes.insert(bytes.end(), std::begin(DeviceSysExHeader::manufacturerId),
+                 std::end(DeviceSysExHeader::manufacturerId));
     bytes.push_back(familyByte);
     bytes.push_back(command);
     return bytes;
@@ -17,7 +17,7 @@ Bytes begin(std::uint8_t familyByte, std::uint8_t command)
 Bytes finish(Bytes bytes)
 {
     bytes.push_back(checksum(bytes.data(), (int)bytes.size()));
-    bytes.push_back(0xF7);
+    bytes.push_back(DeviceSysExHeader::sysExEnd);
     return bytes;
 }
 
@@ -157,7 +157,7 @@ bool isLoaderMessage(const juce::MidiMessage& message, std::uint8_t familyByte)
 {
     const auto size = message.getRawDataSize();
     auto* raw = message.getRawData();
-    return size >= 7 && std::equal(std::begin(header), std::end(header), raw) &&
-           raw[familyOffset] == familyByte && raw[size - 1] == 0xF7;
+    return size >= 7 && DeviceSysExHeader::matches(raw, size, familyByte) &&
+           raw[size - 1] == DeviceSysExHeader::sysExEnd;
 }
 } // namespace StcLoaderMessage

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sysex/DeviceSysExHeader.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -13,7 +15,7 @@
     bits followed by the four bytes with their top bit cleared. */
 namespace StcLoaderMessage
 {
-constexpr std::uint8_t family = 0x35;
+constexpr std::uint8_t family = DeviceSysExHeader::stcLoaderFamily;
 constexpr std::uint8_t scriptFamily = 0x36;
 
 enum Command : std::uint8_t
@@ -35,8 +37,7 @@ constexpr int packetsPerBlock = 1024 / packetDataSize;
 /** Longest loader message the host accepts. */
 constexpr int replyBufferSize = 100;
 
-/** Offsets from the F0 byte. */
-constexpr int familyOffset = 4;
+/** Offset of the command byte from F0. */
 constexpr int commandOffset = 5;
 
 using Bytes = std::vector<std::uint8_t>;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sysex/DeviceSysExHeader.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
@@ -17,10 +19,11 @@
 */
 namespace DxpFlashMessage
 {
-constexpr uint8_t family = 0x7D;
+constexpr uint8_t family = DeviceSysExHeader::dxpFlashFamily;
 
 /** The data bytes that begin every message of the family, after F0. */
-constexpr uint8_t prefix[] = {0x00, 0x20, 0x54, family};
+constexpr uint8_t prefix[] = {DeviceSysExHeader::manufacturerId[0], DeviceSysExHeader::manufacturerId[1],
+                              DeviceSysExHeader::manufacturerId[2], family};
 constexpr int prefixSize = 4;
 
 constexpr int blockSize = 4096;
