@@ -92,7 +92,6 @@ void VantorMidiConnection::restartScan()
         return;
     }
 
-    closePorts();
     state = LinkState::Scanning;
     startTimer(juce::jmax(1, scanIntervalMs));
 }
