@@ -664,7 +664,7 @@ TEST_F(RawUsbTest, OutOfRangeChannelsAndOversizedDataAreNotSent)
     EXPECT_TRUE(platform.usbRequests(usb).empty());
     EXPECT_TRUE(platform.rawDeviceState(usb).open);
 
-    // A direct send of more than the 8-byte buffer sends the buffer only.
+    // A direct send of more than the 8-byte buffer is refused; up to 8 bytes go as they are.
     ASSERT_EQ(platform.liveDeviceInterfaces(), 1);
     IOCFPlugInInterface** plugIn = nullptr;
     IOUSBDeviceStruct942** device = nullptr;
@@ -675,7 +675,8 @@ TEST_F(RawUsbTest, OutOfRangeChannelsAndOversizedDataAreNotSent)
     closeUSBDevice();
     ASSERT_EQ((*device)->USBDeviceOpen(), kIOReturnSuccess);
     std::vector<uint8_t> big(20, 0x11);
-    EXPECT_EQ(SendToControlInterface(device, 0x2000, 20, big.data(), 0x0300), kIOReturnSuccess);
+    EXPECT_EQ(SendToControlInterface(device, 0x2000, 20, big.data(), 0x0300), kIOReturnBadArgument);
+    EXPECT_EQ(SendToControlInterface(device, 0x2000, 8, big.data(), 0x0300), kIOReturnSuccess);
     (*device)->Release();
     EXPECT_THAT(platform.usbRequests(usb),
                 ElementsAre(request(0x2000, 0x0300, std::vector<uint8_t>(8, 0x11))));

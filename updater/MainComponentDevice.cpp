@@ -241,7 +241,8 @@ void MainComponent::Dxpchecktimestart()
 
 void MainComponent::WavClassMessageCallback(WavTransClass* reporter)
 {
-    if (reporter == nullptr || reporter->getName() != "new component")
+    // Only the runner we own reports; a stale one may still have messages queued.
+    if (reporter == nullptr || reporter != wavTrans.get())
         return;
 
     // The flash stage moves on its own: the microcontroller's progress watch must not
@@ -279,13 +280,9 @@ void MainComponent::WavClassMessageCallback(WavTransClass* reporter)
             juce::dontSendNotification);
         stepshow(3);
         loaderConnected = 0;
-        if (wavTrans.get() == reporter)
-        {
-            // The reporter is still on the call stack: it goes once this call has returned.
-            removeChildComponent(reporter);
-            juce::MessageManager::callAsync(
-                [finished = std::shared_ptr<WavTransClass>(wavTrans.release())] {});
-        }
+        // The reporter is still on the call stack: it goes once this call has returned.
+        removeChildComponent(reporter);
+        juce::MessageManager::callAsync([finished = std::shared_ptr<WavTransClass>(wavTrans.release())] {});
         wavTrans = std::make_unique<WavTransClass>(this);
         addAndMakeVisible(*wavTrans);
         wavTrans->setName("new component");

@@ -152,21 +152,15 @@ void MainComponent::handleAsyncUpdate()
 
     for (auto& message : taken)
     {
-        // Bytes 6 to 9 hold the version; the F7 follows them.
-        if (!message.isSysEx() || message.getRawDataSize() < 11)
+        const auto reply = FirmwareVersionQuery::decodeReply(message);
+        if (!reply)
             continue;
 
-        auto* raw = message.getRawData();
-        const auto version = (juce::String::charToString((juce::juce_wchar)raw[6]) +
-                              juce::String::charToString((juce::juce_wchar)raw[7]) + "." +
-                              juce::String::charToString((juce::juce_wchar)raw[8]) +
-                              juce::String::charToString((juce::juce_wchar)raw[9]))
-                                 .toUpperCase();
-
-        if (raw[5] == FirmwareVersionQuery::stc)
+        const auto version = reply->displayText();
+        if (reply->target == FirmwareVersionQuery::stc)
             stcVersionLabel->setText("Current STC  v" + version + "\t->\t update to: " + "v02.00",
                                      juce::dontSendNotification);
-        else if (raw[5] == FirmwareVersionQuery::dxp)
+        else
             dxpVersionLabel->setText("Current DXP v" + version + "\t->\t update to: " + "v02.0E",
                                      juce::dontSendNotification);
     }

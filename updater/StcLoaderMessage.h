@@ -16,7 +16,7 @@
 namespace StcLoaderMessage
 {
 constexpr std::uint8_t family = DeviceSysExHeader::stcLoaderFamily;
-constexpr std::uint8_t scriptFamily = 0x36;
+constexpr std::uint8_t scriptFamily = DeviceSysExHeader::stcScriptFamily;
 
 enum Command : std::uint8_t
 {
@@ -38,7 +38,7 @@ constexpr int packetsPerBlock = 1024 / packetDataSize;
 constexpr int replyBufferSize = 100;
 
 /** Offset of the command byte from F0. */
-constexpr int commandOffset = 5;
+constexpr int commandOffset = DeviceSysExHeader::commandIndex;
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -279,12 +279,15 @@ IOReturn SendToControlInterface(IOUSBDeviceStruct942** device, uint16_t wValue, 
                                 uint8_t* data, uint16_t wIndex)
 {
     uint8_t buffer[8] = {};
-    const auto size = std::min<uint16_t>(length, sizeof(buffer));
+
+    // The request buffer holds 8 bytes; a longer request is refused, not cut.
+    if (length > sizeof(buffer))
+        return kIOReturnBadArgument;
 
     if (data != nullptr)
-        std::memcpy(buffer, data, size);
+        std::memcpy(buffer, data, length);
 
-    const auto status = WriteToDevice(device, wValue, size, buffer, wIndex);
+    const auto status = WriteToDevice(device, wValue, length, buffer, wIndex);
 
     if (status != kIOReturnSuccess)
     {

@@ -72,9 +72,11 @@ private:
     }
 
     vantor::midiio::MidiInputCallback* callback;
-    std::unique_ptr<juce::MidiInput> input;
     juce::CriticalSection callbackLock;
     bool started = false;
+    // Last, so it goes first: deleting JUCE's port waits for a delivery still
+    // under way, which may yet take callbackLock.
+    std::unique_ptr<juce::MidiInput> input;
 };
 
 class JuceOutputPort final : public MidiOutputPort

@@ -234,7 +234,10 @@ void communication::handleLoaderMessage(midiio::MidiInputPort* from, const juce:
     if (from == nullptr || from != loaderInput.get())
         return;
 
-    busyTicks = 0;
+    // Any answer but a hold shows progress; a loader that only ever holds still times out.
+    if (!(reply.kind == Kind::ack && reply.code == DxpFlashMessage::ackHold))
+        busyTicks = 0;
+
     if (reply.kind == Kind::ack)
         handleAck(reply.code);
     else if (reply.kind == Kind::readData)
@@ -276,14 +279,9 @@ void communication::ProcessAck(int code)
         {
             fail(EventType::NoResponse);
         }
-        else if (readRetries < 10)
-        {
-            SendProgressMsg(EventType::ReadRetry, ++readRetries);
-            ReadDeviceBlock(flashAddress + done);
-        }
         else
         {
-            fail(EventType::ReadFailed);
+            retryReadBlock();
         }
         return;
     }
@@ -657,6 +655,15 @@ void communication::ReadDeviceBlock(int byteAddress)
     send(DxpFlashMessage::makeTransferStart(DxpFlashMessage::wordAddressOf((uint32_t)byteAddress), true));
 }
 
+void communication::retryReadBlock()
+{
+    if (readRetries >= 10)
+        return fail(EventType::ReadFailed);
+
+    SendProgressMsg(EventType::ReadRetry, ++readRetries);
+    ReadDeviceBlock(flashAddress + done);
+}
+
 void communication::handleReadData(const DxpFlashMessage::LoaderReply& reply)
 {
     if (step != Read)
@@ -666,16 +673,12 @@ void communication::handleReadData(const DxpFlashMessage::LoaderReply& reply)
     if (!DxpFlashMessage::appendReadData(reply, block, blockTarget, received))
     {
         // More than a block: the part is corrupt, so ask for the block again.
-        SendProgressMsg(EventType::ReadRetry, readRetries);
-        ReadDeviceBlock(flashAddress + done);
+        retryReadBlock();
         return;
     }
 
     if (received >= blockTarget)
-    {
-        readRetries = 0;
         BlockFinish();
-    }
     else if (!reply.more)
     {
         send(DxpFlashMessage::makeReadContinue());
@@ -685,12 +688,9 @@ void communication::handleReadData(const DxpFlashMessage::LoaderReply& reply)
 void communication::BlockFinish()
 {
     if (checksumMode && !DxpFlashMessage::checksumMatches(block))
-    {
-        SendProgressMsg(EventType::ReadRetry, readRetries);
-        ReadDeviceBlock(flashAddress + done);
-        return;
-    }
+        return retryReadBlock();
 
+    readRetries = 0;
     SendProgressMsg(EventType::ReadProgress, done, total);
     const int count = std::min(DxpFlashMessage::blockSize, total - done);
     const bool written = std::fwrite(block, 1, (size_t)count, readFile) == (size_t)count;

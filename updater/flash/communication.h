@@ -108,6 +108,8 @@ private:
     void ProcessAck(int code);
     void prepareEraseSector();
     bool EraseSector();
+    /** Asks for the current block again, up to 10 times, then fails the read. */
+    void retryReadBlock();
     void ReadDeviceBlock(int byteAddress);
     void BlockFinish();
     int AddrUseByte(int value) const { return wordMode ? value * 2 : value; }
