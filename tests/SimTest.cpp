@@ -207,7 +207,11 @@ TEST_F(SimFixture, SendsReportsOnRequest)
     mixer.startMeterStream(5);
     ASSERT_TRUE(test::runUntil([&] { return fromDevice.size() >= 5 + 2 * MeterIndex::count; }));
     mixer.stopMeterStream();
-    test::runFor(50); // what was already on its way
+    // The bus keeps the order: once a marker sent now arrives, every meter already sent has too.
+    const auto marker = MixerSysEx::makeMixEncoderMessage(0x11);
+    mixer.sendToHost(marker);
+    ASSERT_TRUE(test::runUntil(
+        [&] { return MixerSysEx::decodeMixEncoder(fromDevice.getMessages().back()) == 0x11; }));
     const auto streamed = fromDevice.size();
     test::runFor(30);
     EXPECT_EQ(fromDevice.size(), streamed) << "nothing after the stream stopped";
