@@ -581,7 +581,8 @@ TEST_F(SnapshotFileTest, ValuesOutsideTheirRangesAreLimited)
         {"StripSPan120", "2"},     {"StripValid2", "0"},
         {"StripMaster2_0", "-10"}, {"InputType1", "99"},
         {"InputType2", "2"},       {"LoopbackSource", "-1"},
-        {"OutputGroupId0", "1"},
+        {"OutputGroupId0", "1"},   {"OutputGroupId1", "9"},
+        {"OutputGroupId3", "-2"},
     };
     for (auto& [key, value] : values)
         stored.setValue(key, value);
@@ -611,6 +612,8 @@ TEST_F(SnapshotFileTest, ValuesOutsideTheirRangesAreLimited)
     EXPECT_EQ(record.inputType2, 2);
     EXPECT_EQ(record.loopbackSource, 4);
     EXPECT_EQ(record.outputGroupId[0], 1);
+    EXPECT_EQ(record.outputGroupId[1], 1) << "a group outside 0..3 is the target's own";
     EXPECT_EQ(record.outputGroupId[2], 2);
+    EXPECT_EQ(record.outputGroupId[3], 3);
 }
 } // namespace

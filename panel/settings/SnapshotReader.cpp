@@ -90,7 +90,8 @@ bool loadSnapShotAndValidate(juce::File& file, VantorSnapShotParameter* record, 
     for (int t = 0; t < 4; ++t)
     {
         values.targetSelected[t] = readBool(stored, SettingsKey::target(t));
-        values.outputGroupId[t] = readInt(stored, SettingsKey::outputGroupId(t), t);
+        const int group = readInt(stored, SettingsKey::outputGroupId(t), t);
+        values.outputGroupId[t] = group >= 0 && group < 4 ? group : t;
     }
 
     static_cast<VantorSnapShotValues&>(*record) = values;

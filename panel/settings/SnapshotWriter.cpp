@@ -15,7 +15,9 @@ bool VantorSnapshotWindow::writeParameterFile(juce::File& file, VantorSnapShotPa
         return false;
 
     // Keys the file already holds keep their place; other keys in it are left alone.
-    juce::PropertiesFile stored(file, juce::PropertiesFile::Options());
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1; // saved once, explicitly, below
+    juce::PropertiesFile stored(file, options);
     const auto& r = *record;
 
     stored.setValue(SnapshotOnlyKey::name, r.name);

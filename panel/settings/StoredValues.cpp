@@ -73,7 +73,7 @@ bool hasOnlyPlainReferences(const juce::String& text)
         if (p.getAndAdvance() != '&')
             continue;
 
-        const juce::String rest(p, juce::jmin(12, static_cast<int>(p.length())));
+        const juce::String rest(p, p.lengthUpTo(12)); // never counts the rest of the text
         const auto name = rest.upToFirstOccurrenceOf(";", false, false);
         if (name.length() == rest.length())
             return false;
