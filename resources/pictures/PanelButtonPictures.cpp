@@ -26,7 +26,10 @@ Glyph textGlyph(const juce::String& text, float relativeHeight = 0.42f)
     return [text, relativeHeight](juce::Graphics& g, juce::Rectangle<float> area, juce::Colour ink, float)
     {
         g.setColour(ink);
-        g.setFont(pictureFont(area.getHeight() * relativeHeight));
+        // Small keys get relatively larger lettering, so it stays legible.
+        const auto height =
+            juce::jmax(area.getHeight() * relativeHeight, juce::jmin(8.0f, area.getHeight() * 0.6f));
+        g.setFont(pictureFont(std::round(height)));
         g.drawFittedText(text, area.toNearestInt(), juce::Justification::centred, 1, 0.7f);
     };
 }

@@ -14,7 +14,7 @@ void legend(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> 
 {
     g.setColour(colour);
     g.setFont(pictureFont(height).withExtraKerningFactor(tracking));
-    g.drawText(text.toUpperCase(), area, justification, false);
+    g.drawText(text, area, justification, false);
 }
 
 void brushing(juce::Graphics& g, juce::Rectangle<float> area, float strength, int seed)
@@ -128,7 +128,7 @@ juce::Rectangle<float> keyCap(juce::Graphics& g, juce::Rectangle<float> frame, f
     g.setColour(juce::Colours::black.withAlpha(0.8f));
     g.drawRoundedRectangle(cap.reduced(0.5f), corner, 1.0f);
 
-    return face.reduced(2.0f * unit);
+    return cap.reduced(juce::jmax(1.0f, 3.5f * unit));
 }
 
 juce::Path gearShape(int teeth, float outer, float inner, float hole)

@@ -40,7 +40,7 @@ struct DesignScale
     float stroke(float designWidth) const { return juce::jmax(1.0f, std::round(designWidth * sy)); }
 };
 
-// Upper-case, letter-spaced lettering in the panel font.
+// Letter-spaced lettering in the panel font (the panel's legends are upper case).
 void legend(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height,
             juce::Justification justification, juce::Colour colour = legendColour, float tracking = 0.14f);
 

@@ -157,13 +157,6 @@ void header(const Surface& s)
              accent, 0.05f);
     s.legend("USB AUDIO INTERFACE  /  MIXER CONTROL", 25.0f, 54.0f, 400.0f, 14.0f, 9.5f,
              juce::Justification::centredLeft, dimLegendColour, 0.22f);
-
-    // A vent grille to the right of the name, like the device's own top plate.
-    for (int i = 0; i < 22; ++i)
-    {
-        const auto x = 520.0f + 14.0f * (float)i;
-        s.recess(x, 24.0f, 6.0f, 30.0f, 3.0f, juce::Colour(0xff111315));
-    }
 }
 
 void stripNamePlate(const Surface& s, int strip, const juce::String& name)
@@ -203,9 +196,10 @@ void faderWell(const Surface& s, float x, float top, float scaleX, float scaleWi
         const char* text;
         bool major;
     };
-    const Mark marks[] = {{0.0, "0", true},      {-5.0, "-5", false},   {-10.0, "-10", true},
-                          {-15.0, "-15", false}, {-20.0, "-20", true},  {-30.0, "-30", true},
-                          {-40.0, "-40", false}, {-50.0, "-50", false}, {-90.0, "-INF", true}};
+    // Figures are attenuation below 0 dB, printed without their minus sign.
+    const Mark marks[] = {{0.0, "0", true},     {-5.0, "5", false},   {-10.0, "10", true},
+                          {-15.0, "15", false}, {-20.0, "20", true},  {-30.0, "30", true},
+                          {-40.0, "40", false}, {-50.0, "50", false}, {-90.0, "\xe2\x88\x9e", true}};
 
     for (const auto& mark : marks)
     {
@@ -216,10 +210,10 @@ void faderWell(const Surface& s, float x, float top, float scaleX, float scaleWi
         const auto colour = mark.dB == 0.0 ? accent : legendColour;
         const auto tick = mark.major ? 7.0f : 4.0f;
         s.hLine(x + faderWidth + 4.0f, y - 0.5f, tick, 1.0f, colour.withAlpha(0.8f));
-        s.hLine(x - 4.0f - tick, y - 0.5f, tick, 1.0f, colour.withAlpha(0.8f));
-        s.hLine(scaleX, y - 0.5f, 3.0f, 1.0f, colour.withAlpha(0.8f));
-        s.legend(mark.text, scaleX + 4.0f, y - 6.0f, scaleWidth - 4.0f, 12.0f, 8.5f,
-                 juce::Justification::centredLeft, colour.withAlpha(mark.major ? 1.0f : 0.75f), 0.0f);
+        // The font's dotted zero reads as an 8 at this size; its round O does not.
+        const auto figures = juce::String::fromUTF8(mark.text).replaceCharacter('0', 'O');
+        s.legend(figures, scaleX, y - 6.0f, scaleWidth, 12.0f, 9.5f, juce::Justification::centredLeft,
+                 colour.withAlpha(mark.major ? 1.0f : 0.75f), 0.0f);
     }
 }
 
@@ -368,13 +362,14 @@ void drawAbout(juce::Graphics& g, juce::Rectangle<float> area)
 {
     g.setGradientFill(juce::ColourGradient::vertical(chassisTop, 0.0f, chassisBottom, area.getBottom()));
     g.fillRect(area);
-    brushing(g, area, 0.02f, 47);
+    brushing(g, area, 0.012f, 47);
 
-    const auto foot = area.withTop(184.0f);
+    // The foot starts just below the close area (119, 166, 41, 23).
+    const auto foot = area.withTop(189.0f);
     g.setColour(juce::Colour(0xff141618));
     g.fillRect(foot);
-    g.setColour(accent);
-    g.fillRect(area.getX(), 183.0f, area.getWidth(), 1.0f);
+    g.setColour(accent.withAlpha(0.8f));
+    g.fillRect(area.getX(), 189.0f, area.getWidth(), 1.0f);
 
     legend(g, "VANTOR", {34.0f, 34.0f, 170.0f, 40.0f}, 30.0f, juce::Justification::centredLeft,
            juce::Colour(0xffdde2e7), 0.34f);
@@ -392,8 +387,17 @@ void drawAbout(juce::Graphics& g, juce::Rectangle<float> area)
 
     // Close area (119, 166, 41, 23).
     const juce::Rectangle<float> close(119.0f, 166.0f, 41.0f, 23.0f);
-    recess(g, close.reduced(0.5f, 2.0f), 4.0f, juce::Colour(0xff1c1f22), 1.0f);
-    legend(g, "OK", close, 10.0f, juce::Justification::centred, legendColour, 0.2f);
+    const auto key = close.reduced(1.0f, 3.0f);
+    g.setColour(juce::Colours::black.withAlpha(0.5f));
+    g.fillRoundedRectangle(key.translated(0.0f, 1.5f), 4.0f);
+    g.setGradientFill(juce::ColourGradient::vertical(juce::Colour(0xff474c52), key.getY(),
+                                                     juce::Colour(0xff2a2e33), key.getBottom()));
+    g.fillRoundedRectangle(key, 4.0f);
+    g.setColour(juce::Colours::white.withAlpha(0.2f));
+    g.fillRect(key.getX() + 3.0f, key.getY(), key.getWidth() - 6.0f, 1.0f);
+    g.setColour(juce::Colours::black.withAlpha(0.8f));
+    g.drawRoundedRectangle(key.reduced(0.5f), 4.0f, 1.0f);
+    legend(g, "CLOSE", key, 8.0f, juce::Justification::centred, legendColour, 0.08f);
 
     // The interface seen from the front: a wedge body with its large knob,
     // meters and the two combined inputs.
@@ -403,7 +407,7 @@ void drawAbout(juce::Graphics& g, juce::Rectangle<float> area)
     g.setGradientFill(juce::ColourGradient::vertical(juce::Colour(0xff3b4046), body.getY(),
                                                      juce::Colour(0xff1f2226), body.getBottom()));
     g.fillRoundedRectangle(body, 10.0f);
-    brushing(g, body.reduced(6.0f), 0.03f, 53);
+    brushing(g, body.reduced(6.0f), 0.015f, 53);
     g.setColour(juce::Colours::white.withAlpha(0.18f));
     g.fillRect(body.getX() + 10.0f, body.getY(), body.getWidth() - 20.0f, 1.0f);
     g.setColour(juce::Colours::black.withAlpha(0.8f));
