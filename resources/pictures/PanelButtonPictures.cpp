@@ -129,13 +129,7 @@ void followGlyph(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour in
 juce::Path speakerPath()
 {
     juce::Path p;
-    p.startNewSubPath(0.0f, 3.5f);
-    p.lineTo(3.0f, 3.5f);
-    p.lineTo(7.0f, 0.0f);
-    p.lineTo(7.0f, 12.0f);
-    p.lineTo(3.0f, 8.5f);
-    p.lineTo(0.0f, 8.5f);
-    p.closeSubPath();
+    addPolygon(p, {{0.0f, 3.5f}, {3.0f, 3.5f}, {7.0f, 0.0f}, {7.0f, 12.0f}, {3.0f, 8.5f}, {0.0f, 8.5f}});
     return p;
 }
 
@@ -208,17 +202,8 @@ void gearGlyph(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour ink,
 void pencilGlyph(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour ink, float)
 {
     juce::Path pencil;
-    pencil.startNewSubPath(0.0f, 12.0f);
-    pencil.lineTo(1.0f, 8.5f);
-    pencil.lineTo(8.5f, 1.0f);
-    pencil.lineTo(11.0f, 3.5f);
-    pencil.lineTo(3.5f, 11.0f);
-    pencil.closeSubPath();
-    pencil.startNewSubPath(9.3f, 0.2f);
-    pencil.lineTo(10.0f, -0.5f);
-    pencil.lineTo(12.5f, 2.0f);
-    pencil.lineTo(11.8f, 2.7f);
-    pencil.closeSubPath();
+    addPolygon(pencil, {{0.0f, 12.0f}, {1.0f, 8.5f}, {8.5f, 1.0f}, {11.0f, 3.5f}, {3.5f, 11.0f}});
+    addPolygon(pencil, {{9.3f, 0.2f}, {10.0f, -0.5f}, {12.5f, 2.0f}, {11.8f, 2.7f}});
     g.setColour(ink);
     const auto side = area.getHeight() * 0.7f;
     fillFitted(g, pencil, area.withSizeKeepingCentre(side, side));

@@ -21,26 +21,24 @@ juce::Path burgerShape()
 juce::Path homeShape()
 {
     juce::Path house;
-    house.startNewSubPath(12.0f, 2.0f);
-    house.lineTo(23.0f, 12.0f);
-    house.lineTo(20.0f, 12.0f);
-    house.lineTo(20.0f, 22.0f);
-    house.lineTo(4.0f, 22.0f);
-    house.lineTo(4.0f, 12.0f);
-    house.lineTo(1.0f, 12.0f);
-    house.closeSubPath();
+    panel::addPolygon(house, {{12.0f, 2.0f},
+                              {23.0f, 12.0f},
+                              {20.0f, 12.0f},
+                              {20.0f, 22.0f},
+                              {4.0f, 22.0f},
+                              {4.0f, 12.0f},
+                              {1.0f, 12.0f}});
 
-    // Inner outline, leaving walls and roof 2.2 units thick.
-    house.startNewSubPath(12.0f, 5.2f);
-    house.lineTo(6.2f, 10.5f);
-    house.lineTo(6.2f, 19.8f);
-    house.lineTo(10.0f, 19.8f);
-    house.lineTo(10.0f, 14.0f);
-    house.lineTo(14.0f, 14.0f);
-    house.lineTo(14.0f, 19.8f);
-    house.lineTo(17.8f, 19.8f);
-    house.lineTo(17.8f, 10.5f);
-    house.closeSubPath();
+    // Inner outline, leaving walls and roof 2.2 units thick, and the door.
+    panel::addPolygon(house, {{12.0f, 5.2f},
+                              {6.2f, 10.5f},
+                              {6.2f, 19.8f},
+                              {10.0f, 19.8f},
+                              {10.0f, 14.0f},
+                              {14.0f, 14.0f},
+                              {14.0f, 19.8f},
+                              {17.8f, 19.8f},
+                              {17.8f, 10.5f}});
     house.setUsingNonZeroWinding(false);
     return house;
 }

@@ -131,28 +131,37 @@ juce::Rectangle<float> keyCap(juce::Graphics& g, juce::Rectangle<float> frame, f
     return cap.reduced(juce::jmax(1.0f, 3.5f * unit));
 }
 
+void addPolygon(juce::Path& path, const std::vector<juce::Point<float>>& points)
+{
+    bool first = true;
+    for (const auto& p : points)
+    {
+        if (first)
+            path.startNewSubPath(p);
+        else
+            path.lineTo(p);
+        first = false;
+    }
+    path.closeSubPath();
+}
+
 juce::Path gearShape(int teeth, float outer, float inner, float hole)
 {
-    juce::Path gear;
-    bool first = true;
+    // Each tooth: a stretch of root circle, a flank up, the tip, a flank down.
+    std::vector<juce::Point<float>> points;
     const auto step = juce::MathConstants<float>::twoPi / (float)teeth;
     for (int i = 0; i < teeth; ++i)
     {
         const auto a = step * (float)i;
-        const auto points = {std::pair{a - step * 0.5f, inner}, std::pair{a - step * 0.22f, inner},
-                             std::pair{a - step * 0.16f, outer}, std::pair{a + step * 0.16f, outer},
-                             std::pair{a + step * 0.22f, inner}};
-        for (const auto& [angle, radius] : points)
-        {
-            const juce::Point<float> p(radius * std::sin(angle), -radius * std::cos(angle));
-            if (first)
-                gear.startNewSubPath(p);
-            else
-                gear.lineTo(p);
-            first = false;
-        }
+        for (const auto& [angle, radius] :
+             {std::pair{a - step * 0.5f, inner}, std::pair{a - step * 0.22f, inner},
+              std::pair{a - step * 0.16f, outer}, std::pair{a + step * 0.16f, outer},
+              std::pair{a + step * 0.22f, inner}})
+            points.push_back({radius * std::sin(angle), -radius * std::cos(angle)});
     }
-    gear.closeSubPath();
+
+    juce::Path gear;
+    addPolygon(gear, points);
     gear.addEllipse(-hole, -hole, hole * 2.0f, hole * 2.0f);
     gear.setUsingNonZeroWinding(false);
     return gear;

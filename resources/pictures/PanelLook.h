@@ -5,6 +5,8 @@
 
 #include "PictureGenerator.h"
 
+#include <vector>
+
 namespace vantor::pictures::panel
 {
 
@@ -55,6 +57,9 @@ void recess(juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::
 // this size. Returns the area on the cap where the glyph goes.
 juce::Rectangle<float> keyCap(juce::Graphics& g, juce::Rectangle<float> frame, float unit, bool lit,
                               juce::Colour litColour);
+
+// Adds a closed polygon through the points to the path.
+void addPolygon(juce::Path& path, const std::vector<juce::Point<float>>& points);
 
 // A gear centred on (0, 0) with a hole, filled with the even-odd rule.
 juce::Path gearShape(int teeth, float outerRadius, float innerRadius, float holeRadius);
