@@ -178,10 +178,13 @@ void panSlot(const Surface& s, float x, float y)
              0.0f);
 }
 
-// A fader's well at (x, top) with its slot, the scale's ticks beside the well,
-// and the scale's figures at scaleX (right of the strip's meters).
-void faderWell(const Surface& s, float x, float top, float scaleX, float scaleWidth)
+// A fader's well at (x, top) with its slot, the scale's ticks between the well
+// and the strip's meters, and the scale's figures right of the meters.
+void faderWell(const Surface& s, float x, float top, float meterLeft, float meterRight, float scaleRight)
 {
+    const auto tickX = x + faderWidth + 4.0f;
+    const auto tickRoom = meterLeft - 5.0f - tickX;
+    const auto scaleX = meterRight + 6.0f;
     s.recess(x - 3.0f, top - 3.0f, faderWidth + 6.0f, faderHeight + 6.0f, 6.0f, wellColour);
 
     // The slot the fader runs in, between the cap's two resting points.
@@ -208,12 +211,12 @@ void faderWell(const Surface& s, float x, float top, float scaleX, float scaleWi
 
         const auto y = top + faderIndexY(mark.dB);
         const auto colour = mark.dB == 0.0 ? accent : legendColour;
-        const auto tick = mark.major ? 7.0f : 4.0f;
-        s.hLine(x + faderWidth + 4.0f, y - 0.5f, tick, 1.0f, colour.withAlpha(0.8f));
+        const auto tick = juce::jmin(mark.major ? 7.0f : 4.0f, tickRoom * (mark.major ? 1.0f : 0.6f));
+        s.hLine(tickX, y - 0.5f, tick, 1.0f, colour.withAlpha(0.8f));
         // The font's dotted zero reads as an 8 at this size; its round O does not.
         const auto figures = juce::String::fromUTF8(mark.text).replaceCharacter('0', 'O');
-        s.legend(figures, scaleX, y - 6.0f, scaleWidth, 12.0f, 9.5f, juce::Justification::centredLeft,
-                 colour.withAlpha(mark.major ? 1.0f : 0.75f), 0.0f);
+        s.legend(figures, scaleX, y - 7.0f, scaleRight - scaleX, 14.0f, mark.dB < -60.0 ? 13.0f : 9.5f,
+                 juce::Justification::centredLeft, colour.withAlpha(mark.major ? 1.0f : 0.75f), 0.0f);
     }
 }
 
@@ -251,8 +254,7 @@ void inputsAndPlayback(const Surface& s)
     const float faderX[] = {8.0f, 132.0f, 256.0f, 380.0f, 504.0f, 628.0f, 752.0f, 876.0f};
     for (int j = 0; j < 8; ++j)
     {
-        const auto stripRight = stripX(j) + 118.0f;
-        faderWell(s, faderX[j], stripFaderTop, meterRight[j] + 6.0f, stripRight - meterRight[j] - 6.0f);
+        faderWell(s, faderX[j], stripFaderTop, meterLeft[j], meterRight[j], stripX(j) + 118.0f);
         meterWell(s, meterLeft[j], meterRight[j] - 8.0f, 268.0f);
     }
 }
@@ -338,8 +340,8 @@ void outputSection(const Surface& s)
     }
 
     // Lines A and B have faders; the headphone levels are set on the device.
-    faderWell(s, 504.0f, groupFaderTop, 582.0f, 38.0f);
-    faderWell(s, 628.0f, groupFaderTop, 706.0f, 38.0f);
+    faderWell(s, 504.0f, groupFaderTop, 556.0f, 576.0f, 618.0f);
+    faderWell(s, 628.0f, groupFaderTop, 680.0f, 700.0f, 742.0f);
     engravedHeadphone(s, 772.0f, 1100.0f);
     engravedHeadphone(s, 896.0f, 1100.0f);
 }
