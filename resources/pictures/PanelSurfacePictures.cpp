@@ -90,6 +90,15 @@ struct Surface
     {
         panel::recess(g, rect(x, y, w, h), d.len(corner), floor, d.sy);
     }
+
+    // The opening a key of the given size sits in; the key's cap covers all
+    // but its rim, and while the keys are faded out the opening shows alone.
+    void keySeat(float x, float y, float side = 48.0f) const
+    {
+        const auto inset = side * 2.0f / 48.0f;
+        recess(x + inset, y + inset, side - 2.0f * inset, side - 2.0f * inset, side / 6.0f,
+               juce::Colour(0xff17191c));
+    }
 };
 
 // A section title between two rules, centred over [x, x + w].
@@ -244,9 +253,20 @@ void inputsAndPlayback(const Surface& s)
     for (int k = 0; k < 4; ++k)
         s.legend("MONO SUM", 535.0f + stripPitch * (float)k - 24.0f, 160.0f, 96.0f, 20.0f, 9.0f);
 
-    // Inputs 1 and 2 have phantom power, the pairs a stereo link.
+    // Input type selectors, phantom power of inputs 1 and 2, the pairs'
+    // stereo links, phase and mono sum.
+    for (int i = 0; i < 4; ++i)
+        s.recess(6.0f + stripPitch * (float)i, 146.0f, 112.0f, 37.0f, 5.0f, juce::Colour(0xff17191c));
+    for (const auto x : {4.0f, 148.0f, 100.0f, 348.0f, 52.0f, 196.0f, 300.0f, 444.0f})
+        s.keySeat(x, 184.0f);
+    for (int k = 0; k < 4; ++k)
+        s.keySeat(535.0f + stripPitch * (float)k, 184.0f);
+
     for (int j = 0; j < 8; ++j)
+    {
         panSlot(s, stripX(j), 232.0f);
+        s.keySeat(stripX(j), 656.0f);
+    }
 
     // Fader wells and scales; a strip's figures stand right of its meters.
     const float meterLeft[] = {72.0f, 196.0f, 320.0f, 444.0f, 556.0f, 680.0f, 816.0f, 940.0f};
@@ -267,6 +287,10 @@ void monitorSection(const Surface& s)
     s.hLine(11.0f, 745.0f, 28.0f, 2.0f, accent);
     s.legend("ROUTING", 10.0f, 750.0f, 140.0f, 12.0f, 8.5f, juce::Justification::centredLeft, dimLegendColour,
              0.26f);
+
+    for (const auto x : {160.0f, 294.0f, 426.0f})
+        s.keySeat(x, 716.0f);
+    s.keySeat(426.0f, 1288.0f);
 
     s.legend("SWAP A/B", 160.0f - 40.0f, 767.0f, 128.0f, 14.0f, 9.0f);
     s.legend("HP2 = 3/4", 294.0f - 40.0f, 767.0f, 128.0f, 14.0f, 9.0f);
@@ -330,6 +354,11 @@ void outputSection(const Surface& s)
                  juce::Colour(0xffd0d5da), 0.12f);
         s.legend(details[g], x + 6.0f, 742.0f, 60.0f, 14.0f, 8.5f, juce::Justification::centredLeft,
                  dimLegendColour, 0.16f);
+
+        s.keySeat(568.0f + stripPitch * (float)g, 716.0f);
+        s.keySeat(x, 1308.0f);
+        s.keySeat(x + 42.0f, 1308.0f);
+        s.keySeat(x + 89.0f, 1310.0f, 28.0f);
 
         s.recess(miniMixerX[g] - 4.0f, 780.0f, 100.0f, 100.0f, 6.0f, juce::Colour(0xff141618));
         panSlot(s, x, 884.0f);
