@@ -144,8 +144,9 @@ TEST(PanelPictures, BackgroundHasFaderWellsWhereTheFadersSit)
                 EXPECT_LT(at(f.x + 8.0f, f.top + dy).getPerceivedBrightness(), 0.12f);
         }
 
-        // Chassis beside a strip's switches, for comparison.
-        EXPECT_GT(at(64.0f, 205.0f).getPerceivedBrightness(), 0.14f);
+        // Bare chassis in the switch row of input 3 (which has no phantom
+        // power), for comparison.
+        EXPECT_GT(at(276.0f, 208.0f).getPerceivedBrightness(), 0.14f);
     }
 }
 
