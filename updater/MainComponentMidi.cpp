@@ -1,6 +1,6 @@
 // The running firmware's MIDI ports and the firmware-version query.
 #include "MainComponent.h"
-#include "MixerProtocol.h"
+#include "sysex/FirmwareVersionQuery.h"
 #include "VantorPortGuard.h"
 
 using vantor::midiio::getMidiSystem;
