@@ -551,6 +551,20 @@ TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
         expectSameValues(record, original);
     }
 
+    // Nesting deep enough to overflow the stack of JUCE's recursive parser, also behind
+    // attribute values that look like the end of an element.
+    for (auto* open : {"<a>", "<a x=\"/>\" y='>'>"})
+    {
+        const int depth = 150000; // within the size limit
+        auto file = createSlotFile(4, "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/>"
+                                      "<VALUE name=\"Description\" val=\"d\"/><VALUE name=\"x\">" +
+                                          juce::String::repeatedString(open, depth) +
+                                          juce::String::repeatedString("</a>", depth) + "</VALUE></PROPERTIES>");
+        VantorSnapShotParameter record;
+        EXPECT_FALSE(loadSnapShotAndValidate(file, &record, 4)) << open;
+        EXPECT_FALSE(StoredValues::isSafeToLoad(file)) << open;
+    }
+
     auto missing = SettingsLocation::getSnapshotFile(5);
     auto folder = SettingsLocation::getSnapshotFile(6);
     ASSERT_TRUE(folder.createDirectory());

@@ -15,6 +15,8 @@ namespace
 // The faders' range; device reports a hair below the floor are silent all the same.
 constexpr double lowestLevel = faderFloorDb;
 constexpr double highestLevel = 0.0;
+// The panel's files nest two deep (three with a value that holds an element).
+constexpr int maxNesting = 256;
 
 std::optional<juce::String> findValue(const juce::PropertySet& properties, const juce::String& key)
 {
@@ -101,6 +103,58 @@ bool hasOnlyPlainReferences(const juce::String& text)
     return true;
 }
 
+/** Whether elements nest no deeper than maxDepth. JUCE's XML parser and XmlElement's
+    destructor recurse once per level, so a deep enough file would overflow the stack. */
+bool nestsAtMost(const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        if (p.getAndAdvance() != '<')
+            continue;
+
+        if (p.compareUpTo(juce::CharPointer_ASCII("!--"), 3) == 0)
+        {
+            const auto end = p.indexOf(juce::CharPointer_ASCII("-->"));
+            if (end < 0)
+                return true; // unterminated: the parser refuses it without going deeper
+            p += end + 3;
+            continue;
+        }
+
+        const auto kind = *p;
+        juce::juce_wchar last = 0;
+
+        // To the end of the tag; a quoted attribute value may hold '>' or "/>".
+        for (juce::juce_wchar quote = 0; !p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '>')
+            {
+                break;
+            }
+            last = c;
+        }
+
+        if (kind == '/')
+            --depth;
+        else if (kind != '!' && kind != '?' && last != '/' && ++depth > maxDepth)
+            return false;
+    }
+
+    return true;
+}
+
 /** The file's text when JUCE's XML parser can be given it safely. */
 std::optional<juce::String> readText(const juce::File& file)
 {
@@ -132,7 +186,8 @@ std::optional<juce::String> readText(const juce::File& file)
     const auto afterDeclaration =
         body.startsWith("<?") ? body.fromFirstOccurrenceOf("?>", false, false) : body;
     if (afterDeclaration.contains("<?") || !body.endsWithChar('>') ||
-        afterDeclaration.replace("<!--", {}).contains("<!") || !hasOnlyPlainReferences(body))
+        afterDeclaration.replace("<!--", {}).contains("<!") || !hasOnlyPlainReferences(body) ||
+        !nestsAtMost(body, maxNesting))
         return std::nullopt;
 
     return text;
