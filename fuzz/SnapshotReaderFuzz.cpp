@@ -15,8 +15,8 @@ struct ScratchFolder
 {
     ScratchFolder()
         : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("vantor-snapshot-fuzz-" + juce::String(static_cast<int>(getpid())),
-                                              {}, false))
+                     .getNonexistentChildFile(
+                         "vantor-snapshot-fuzz-" + juce::String(static_cast<int>(getpid())), {}, false))
     {
     }
     ~ScratchFolder() { folder.deleteRecursively(); }

@@ -182,9 +182,9 @@ TEST(StoredValuesTest, ItemIdsOutsideTheirSetsAreReportedAsInvalid)
     constexpr std::optional<int> invalid;
     const std::tuple<const char*, std::optional<int>, std::optional<int>> cases[] = {
         // stored, input type read, loopback source read
-        {"1", 1, invalid},       {"2", 2, invalid},       {"3", 3, invalid}, {"4", invalid, 4},
-        {"5", invalid, 5},       {"7", invalid, 7},       {"8", invalid, invalid},
-        {"0", invalid, invalid}, {"-1", invalid, invalid}, {"99", invalid, invalid},
+        {"1", 1, invalid},        {"2", 2, invalid},        {"3", 3, invalid},       {"4", invalid, 4},
+        {"5", invalid, 5},        {"7", invalid, 7},        {"8", invalid, invalid}, {"0", invalid, invalid},
+        {"-1", invalid, invalid}, {"99", invalid, invalid},
     };
 
     for (auto& [text, inputType, loopback] : cases)
@@ -484,9 +484,12 @@ TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
         "<PROPERTIES><VALUE name=\"Name\" val=\"&#0;\"/><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
         "<PROPERTIES><VALUE name=\"Name\" val=\"& \"/><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
         // References to what is no Unicode scalar value: a surrogate, beyond U+10FFFF.
-        "<PROPERTIES><VALUE name=\"Name\" val=\"&#xD800;\"/><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
-        "<PROPERTIES><VALUE name=\"Name\" val=\"&#xFFFFFF;\"/><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
-        "<PROPERTIES><VALUE name=\"Name\" val=\"&#1114112;\"/><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Name\" val=\"&#xD800;\"/><VALUE name=\"Description\" "
+        "val=\"d\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Name\" val=\"&#xFFFFFF;\"/><VALUE name=\"Description\" "
+        "val=\"d\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Name\" val=\"&#1114112;\"/><VALUE name=\"Description\" "
+        "val=\"d\"/></PROPERTIES>",
         // A value whose element JUCE's PropertiesFile would write out with a null line break.
         "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/><VALUE name=\"Description\" val=\"d\"/>"
         "<VALUE name=\"m\"><E>t<F a=\"0123456789012345678901234567890123456789\" "
@@ -556,10 +559,11 @@ TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
     for (auto* open : {"<a>", "<a x=\"/>\" y='>'>"})
     {
         const int depth = 150000; // within the size limit
-        auto file = createSlotFile(4, "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/>"
-                                      "<VALUE name=\"Description\" val=\"d\"/><VALUE name=\"x\">" +
-                                          juce::String::repeatedString(open, depth) +
-                                          juce::String::repeatedString("</a>", depth) + "</VALUE></PROPERTIES>");
+        auto file =
+            createSlotFile(4, "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/>"
+                              "<VALUE name=\"Description\" val=\"d\"/><VALUE name=\"x\">" +
+                                  juce::String::repeatedString(open, depth) +
+                                  juce::String::repeatedString("</a>", depth) + "</VALUE></PROPERTIES>");
         VantorSnapShotParameter record;
         EXPECT_FALSE(loadSnapShotAndValidate(file, &record, 4)) << open;
         EXPECT_FALSE(StoredValues::isSafeToLoad(file)) << open;
@@ -612,10 +616,10 @@ TEST_F(SnapshotFileTest, OnlyRegularFilesAreReadOrWritten)
     auto toZero = SettingsLocation::getSnapshotFile(11);
     ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(toZero, false));
     // Larger than the limit, though it would be read fine otherwise.
-    auto large = createSlotFile(12, "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/>"
-                                    "<VALUE name=\"Description\" val=\"" +
-                                        juce::String::repeatedString("d", 4 * 1024 * 1024) +
-                                        "\"/></PROPERTIES>");
+    auto large =
+        createSlotFile(12, "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/>"
+                           "<VALUE name=\"Description\" val=\"" +
+                               juce::String::repeatedString("d", 4 * 1024 * 1024) + "\"/></PROPERTIES>");
 
     for (auto* file : {&fifo, &toZero, &large})
     {

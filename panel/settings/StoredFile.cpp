@@ -167,7 +167,8 @@ juce::File keepCopyBeside(const juce::File& file)
 
     for (int attempt = 1; attempt < 100 && fd < 0; ++attempt)
     {
-        copy = file.getSiblingFile(stem + (attempt > 1 ? "-" + juce::String(attempt) : juce::String()) + ".bak");
+        copy =
+            file.getSiblingFile(stem + (attempt > 1 ? "-" + juce::String(attempt) : juce::String()) + ".bak");
         // Created private and exclusive: an existing copy is never overwritten, and the
         // content is not readable by others before it has the original's permissions.
         fd = ::open(copy.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -274,7 +274,8 @@ void writeSingleLine(juce::MemoryOutputStream& out, const juce::XmlElement& elem
         if (juceIndent >= 0 && !lastWasText)
             juceWouldCrash = true;
 
-        writeSingleLine(out, *child, lastWasText ? 0 : (juceIndent >= 0 ? juceIndent + 2 : -1), juceWouldCrash);
+        writeSingleLine(out, *child, lastWasText ? 0 : (juceIndent >= 0 ? juceIndent + 2 : -1),
+                        juceWouldCrash);
         lastWasText = false;
     }
 
