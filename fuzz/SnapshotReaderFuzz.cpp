@@ -5,7 +5,9 @@
 #include "VantorSnapShotParameter.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 namespace
@@ -52,9 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     check(scratch().made);
 
+    // Written plainly: JUCE's replaceWithData syncs every file to disk, which slows a run tenfold.
     auto& file = scratch().file;
-    if (!file.replaceWithData(data, size))
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.getFullPathName().toRawUTF8(), "wb"),
+                                                        &std::fclose);
+    if (out == nullptr || std::fwrite(data, 1, size, out.get()) != size || std::fflush(out.get()) != 0)
         return 0;
+    out.reset();
 
     VantorSnapShotParameter record;
     if (!loadSnapShotAndValidate(file, &record, 0))
