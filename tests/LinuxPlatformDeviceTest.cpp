@@ -136,8 +136,9 @@ TEST(AlsaCardFiles, StreamNamesAndRatesAreParsedAndOddTextGivesNothing)
     EXPECT_TRUE(running.playback[1].supports(22050));
     EXPECT_TRUE(running.capture.empty());
 
-    for (const char* odd : {"", "Capture:\n    Channels: 6\n", "Capture:\n  Interface 2\n    Altset 1\n    Channels: x6\n",
-                            "Capture:\n  Interface 2\n    Altset 1\n    Format: S24_3LE\n    Channels: 99999999999\n"})
+    for (const char* odd :
+         {"", "Capture:\n    Channels: 6\n", "Capture:\n  Interface 2\n    Altset 1\n    Channels: x6\n",
+          "Capture:\n  Interface 2\n    Altset 1\n    Format: S24_3LE\n    Channels: 99999999999\n"})
     {
         const auto parsed = parseStreamInfo(odd);
         EXPECT_TRUE(parsed.capture.empty() && parsed.playback.empty()) << odd;
@@ -326,9 +327,9 @@ TEST_F(LinuxDeviceTest, SleepAndWakeThroughLogind)
 
     logind.prepareForSleep(false);
     ASSERT_TRUE(waitForEvent(QVX_CallbackEvent_SystemHasPoweredOn));
-    EXPECT_EQ(recorder.events(),
-              (std::vector<QVX_CallbackEvent>{QVX_CallbackEvent_SystemWillSleep, QVX_CallbackEvent_SystemWillPowerOn,
-                                              QVX_CallbackEvent_SystemHasPoweredOn}));
+    EXPECT_EQ(recorder.events(), (std::vector<QVX_CallbackEvent>{QVX_CallbackEvent_SystemWillSleep,
+                                                                 QVX_CallbackEvent_SystemWillPowerOn,
+                                                                 QVX_CallbackEvent_SystemHasPoweredOn}));
     EXPECT_TRUE(runUntil([&] { return logind.heldInhibitors() == 1 && feeder->holdsSleepInhibitor(); }));
     recorder.onEvent = nullptr;
 }

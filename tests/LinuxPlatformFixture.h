@@ -37,7 +37,8 @@ public:
         list.push_back(nullptr);
         const gchar* properties[] = {"DEVTYPE", "usb_device", nullptr};
         return take(umockdev_testbed_add_devicev(bed, "usb", name.c_str(), nullptr,
-                                                 const_cast<gchar**>(list.data()), const_cast<gchar**>(properties)));
+                                                 const_cast<gchar**>(list.data()),
+                                                 const_cast<gchar**>(properties)));
     }
 
     /** The interface's USB device as the kernel shows it, with its audio control interface below. */
@@ -80,9 +81,10 @@ public:
         writeProc(card + "/stream0", streams);
         writeProc(card + "/pcm0p/sub0/hw_params", "closed\n");
         writeProc(card + "/pcm0c/sub0/hw_params", "closed\n");
-        writeProc("asound/cards", " " + std::to_string(number) +
-                                      " [k6             ]: USB-Audio - Vantor k6\n"
-                                      "                      QVX Tonwerk GmbH Vantor k6 at usb-0000:00:14.0-3\n");
+        writeProc("asound/cards",
+                  " " + std::to_string(number) +
+                      " [k6             ]: USB-Audio - Vantor k6\n"
+                      "                      QVX Tonwerk GmbH Vantor k6 at usb-0000:00:14.0-3\n");
     }
 
     std::string addCardDevice(const std::string& usb, int number)
@@ -260,7 +262,8 @@ protected:
     {
         std::vector<dp::AudioObjectID> devices;
         dp::getPropertyAs(dp::kAudioObjectSystemObject,
-                          {dp::kAudioHardwarePropertyDevices, dp::kAudioObjectPropertyScopeGlobal, 0}, devices);
+                          {dp::kAudioHardwarePropertyDevices, dp::kAudioObjectPropertyScopeGlobal, 0},
+                          devices);
         return devices;
     }
 

@@ -48,8 +48,8 @@ TEST_F(LinuxPlatformTest, PlugAndUnplugWhileRunningIgnoringOtherDevices)
     waitForCardOnSleep();
 
     // Another maker's device comes and goes unnoticed.
-    const auto other = bed.addUsbDevice("2-1", {"idVendor", "046d", "idProduct", "c077", "manufacturer", "Logi",
-                                                "product", "Mouse", "busnum", "2", "devnum", "3"});
+    const auto other = bed.addUsbDevice("2-1", {"idVendor", "046d", "idProduct", "c077", "manufacturer",
+                                                "Logi", "product", "Mouse", "busnum", "2", "devnum", "3"});
     bed.remove(other);
 
     // The card follows its USB device, as the kernel announces them.

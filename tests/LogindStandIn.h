@@ -28,8 +28,9 @@ public:
         juce::ChildProcess daemon;
 
         // --print-address last: followed by another option it would take that as its descriptor.
-        if (!daemon.start(juce::StringArray{"dbus-daemon", "--session", "--fork", "--print-pid", "--print-address"},
-                          juce::ChildProcess::wantStdOut))
+        if (!daemon.start(
+                juce::StringArray{"dbus-daemon", "--session", "--fork", "--print-pid", "--print-address"},
+                juce::ChildProcess::wantStdOut))
             return;
 
         for (auto& line : juce::StringArray::fromLines(daemon.readAllProcessOutput().trim()))
@@ -69,8 +70,8 @@ public:
     {
         if (sd_bus_new(&bus) < 0 || sd_bus_set_address(bus, address.c_str()) < 0 ||
             sd_bus_set_bus_client(bus, 1) < 0 || sd_bus_start(bus) < 0 ||
-            sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                                     vtable, this) < 0 ||
+            sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/login1",
+                                     "org.freedesktop.login1.Manager", vtable, this) < 0 ||
             sd_bus_request_name(bus, "org.freedesktop.login1", 0) < 0)
         {
             bus = sd_bus_flush_close_unref(bus);
@@ -174,10 +175,8 @@ private:
     }
 
     static constexpr sd_bus_vtable vtable[] = {
-        SD_BUS_VTABLE_START(0),
-        SD_BUS_METHOD("Inhibit", "ssss", "h", inhibit, SD_BUS_VTABLE_UNPRIVILEGED),
-        SD_BUS_SIGNAL("PrepareForSleep", "b", 0),
-        SD_BUS_VTABLE_END};
+        SD_BUS_VTABLE_START(0), SD_BUS_METHOD("Inhibit", "ssss", "h", inhibit, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_SIGNAL("PrepareForSleep", "b", 0), SD_BUS_VTABLE_END};
 
     sd_bus* bus = nullptr;
     std::thread thread;
@@ -193,10 +192,10 @@ inline void sendImpostorSleep(const std::string& address)
 {
     sd_bus* bus = nullptr;
 
-    if (sd_bus_new(&bus) >= 0 && sd_bus_set_address(bus, address.c_str()) >= 0 && sd_bus_set_bus_client(bus, 1) >= 0 &&
-        sd_bus_start(bus) >= 0)
-        sd_bus_emit_signal(bus, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", "b",
-                           1);
+    if (sd_bus_new(&bus) >= 0 && sd_bus_set_address(bus, address.c_str()) >= 0 &&
+        sd_bus_set_bus_client(bus, 1) >= 0 && sd_bus_start(bus) >= 0)
+        sd_bus_emit_signal(bus, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                           "PrepareForSleep", "b", 1);
 
     sd_bus_flush_close_unref(bus);
 }

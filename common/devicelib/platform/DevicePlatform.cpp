@@ -290,8 +290,8 @@ struct DevicePlatform::Impl : private juce::Thread
     }
 
     /** Checks a write and finds the keys it stores to, without storing. */
-    OSStatus prepareWrite(AudioObjectID id, const AudioObjectPropertyAddress& address, const PropertyValue& value,
-                          bool asSystem, std::vector<PropertyKey>& keys)
+    OSStatus prepareWrite(AudioObjectID id, const AudioObjectPropertyAddress& address,
+                          const PropertyValue& value, bool asSystem, std::vector<PropertyKey>& keys)
     {
         if (!asSystem)
             if (auto status = failureFor(setFailures, id, address.mSelector))

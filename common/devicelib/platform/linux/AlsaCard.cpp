@@ -30,7 +30,8 @@ std::optional<unsigned long> wholeNumber(const std::string& text)
 {
     const auto t = trim(text);
 
-    if (t.empty() || t.size() > 9 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (t.empty() || t.size() > 9 ||
+        !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
 
     return std::strtoul(t.c_str(), nullptr, 10);

@@ -53,12 +53,13 @@ bool LogindPower::connect()
     // Only logind itself may say that the system sleeps: the bus delivers
     // this signal only from the owner of logind's name.
     if (result >= 0)
-        result = sd_bus_match_signal_async(bus, &sleepMatch, kLogind, kLogindPath, kManager, "PrepareForSleep",
-                                           onPrepareForSleep, nullptr, this);
+        result = sd_bus_match_signal_async(bus, &sleepMatch, kLogind, kLogindPath, kManager,
+                                           "PrepareForSleep", onPrepareForSleep, nullptr, this);
 
     if (result < 0)
     {
-        log(juce::String("no system bus (") + juce::String(std::strerror(-result)) + "), so sleep and wake are not followed");
+        log(juce::String("no system bus (") + juce::String(std::strerror(-result)) +
+            "), so sleep and wake are not followed");
         disconnect();
         return false;
     }
@@ -144,10 +145,9 @@ void LogindPower::takeInhibitor()
     if (bus == nullptr || inhibitorFd.load() >= 0 || inhibitCall != nullptr)
         return;
 
-    const auto result =
-        sd_bus_call_method_async(bus, &inhibitCall, kLogind, kLogindPath, kManager, "Inhibit", onInhibitReply, this,
-                                 "ssss", "sleep", "Vantor k6",
-                                 "Saves the mixer and closes the interface's ports before sleep", "delay");
+    const auto result = sd_bus_call_method_async(
+        bus, &inhibitCall, kLogind, kLogindPath, kManager, "Inhibit", onInhibitReply, this, "ssss", "sleep",
+        "Vantor k6", "Saves the mixer and closes the interface's ports before sleep", "delay");
 
     if (result < 0)
         log(juce::String("cannot ask to delay sleep (") + juce::String(std::strerror(-result)) + ")");
@@ -166,8 +166,8 @@ int LogindPower::onInhibitReply(sd_bus_message* message, void* userData, sd_bus_
 
     if (const auto* error = sd_bus_message_get_error(message))
     {
-        log(juce::String("sleep is not delayed for saving (") + juce::String(error->message ? error->message : error->name) +
-            ")");
+        log(juce::String("sleep is not delayed for saving (") +
+            juce::String(error->message ? error->message : error->name) + ")");
         return 0;
     }
 

@@ -35,8 +35,8 @@ bool SoundCardDevices::supports(double candidate) const
 {
     // A direction without formats does not limit the rate.
     for (const auto* formats : {&card.streams.capture, &card.streams.playback})
-        if (!formats->empty() &&
-            std::none_of(formats->begin(), formats->end(), [&](const StreamFormat& f) { return f.supports(candidate); }))
+        if (!formats->empty() && std::none_of(formats->begin(), formats->end(),
+                                              [&](const StreamFormat& f) { return f.supports(candidate); }))
             return false;
 
     return true;
@@ -146,8 +146,8 @@ dp::OSStatus SoundCardDevices::setRate(double wanted)
 
     if (server == nullptr || !server->forceRate(int(wanted), reason))
     {
-        juce::Logger::writeToLog("Sample rate " + juce::String(int(wanted)) + " Hz not set on " + card.name + ": " +
-                                 (server == nullptr ? juce::String("no sound server") : reason));
+        juce::Logger::writeToLog("Sample rate " + juce::String(int(wanted)) + " Hz not set on " + card.name +
+                                 ": " + (server == nullptr ? juce::String("no sound server") : reason));
         return dp::kAudioHardwareIllegalOperationError;
     }
 
@@ -155,7 +155,8 @@ dp::OSStatus SoundCardDevices::setRate(double wanted)
     return dp::kAudioHardwareNoError;
 }
 
-dp::OSStatus SoundCardDevices::setProperty(dp::AudioObjectID device, const dp::AudioObjectPropertyAddress& address,
+dp::OSStatus SoundCardDevices::setProperty(dp::AudioObjectID device,
+                                           const dp::AudioObjectPropertyAddress& address,
                                            const dp::PropertyValue& value)
 {
     if (address.mSelector == dp::kAudioDevicePropertyNominalSampleRate)

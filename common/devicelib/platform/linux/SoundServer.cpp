@@ -6,7 +6,8 @@ bool PipeWireSoundServer::forceRate(int rate, juce::String& reason)
 {
     // The tool is found on the search path and given its arguments as they
     // are; no shell sees them.
-    const juce::StringArray command{"pw-metadata", "-n", "settings", "0", "clock.force-rate", juce::String(rate)};
+    const juce::StringArray command{"pw-metadata",     "-n", "settings", "0", "clock.force-rate",
+                                    juce::String(rate)};
     juce::ChildProcess process;
 
     if (!process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))

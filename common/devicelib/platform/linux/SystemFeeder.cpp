@@ -167,7 +167,8 @@ struct LinuxDeviceFeeder::Impl
 
         // The monitor listens before the first enumeration, so nothing that
         // arrives in between is missed; a device seen twice is taken once.
-        if (monitor == nullptr || udev_monitor_filter_add_match_subsystem_devtype(monitor, "usb", "usb_device") < 0 ||
+        if (monitor == nullptr ||
+            udev_monitor_filter_add_match_subsystem_devtype(monitor, "usb", "usb_device") < 0 ||
             udev_monitor_filter_add_match_subsystem_devtype(monitor, "sound", nullptr) < 0 ||
             udev_monitor_enable_receiving(monitor) < 0 || waker->fd < 0)
         {
@@ -240,7 +241,8 @@ struct LinuxDeviceFeeder::Impl
                 nextCheck = now + std::chrono::milliseconds(options.rateCheckIntervalMs);
             }
 
-            auto timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(nextCheck - now).count());
+            auto timeout =
+                int(std::chrono::duration_cast<std::chrono::milliseconds>(nextCheck - now).count());
 
             if (const auto busTimeout = power->timeoutMs(); busTimeout >= 0)
                 timeout = std::min(timeout, busTimeout);
@@ -430,7 +432,8 @@ struct LinuxDeviceFeeder::Impl
 
         const auto cardsText = readTextFile("/proc/asound/cards");
         const auto shortName = cardsText ? parseCardName(*cardsText, info.number) : std::nullopt;
-        info.name = shortName ? juce::String::fromUTF8(shortName->c_str()) : textAttribute(usbDevice, "product");
+        info.name =
+            shortName ? juce::String::fromUTF8(shortName->c_str()) : textAttribute(usbDevice, "product");
         info.manufacturer = textAttribute(usbDevice, "manufacturer");
         info.id = textAttribute(card, "id");
 

@@ -16,9 +16,9 @@ namespace vantor::platform
 {
 struct SystemFeederOptions
 {
-    std::string busAddress;          // empty: the system bus
-    int rateCheckIntervalMs = 1000;  // how often a card's running rate is read
-    int cardReadAttempts = 5;        // a card whose files are not there yet is tried this often, once per check
+    std::string busAddress;         // empty: the system bus
+    int rateCheckIntervalMs = 1000; // how often a card's running rate is read
+    int cardReadAttempts = 5; // a card whose files are not there yet is tried this often, once per check
     std::shared_ptr<SoundServer> soundServer; // empty: PipeWire
     std::shared_ptr<UsbSystem> usb;           // empty: libusb
 };

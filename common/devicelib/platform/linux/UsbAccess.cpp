@@ -163,15 +163,16 @@ dp::IOReturn UsbDeviceBackend::open()
         return dp::kIOReturnSuccess;
 
     handle.reset();
-    const auto where = "The interface's USB device (bus " + juce::String(bus) + ", address " +
-                       juce::String(address) + ")";
+    const auto where =
+        "The interface's USB device (bus " + juce::String(bus) + ", address " + juce::String(address) + ")";
 
     if (result == LIBUSB_ERROR_ACCESS)
         juce::Logger::writeToLog(where + " may not be opened by this user: the udev rule that grants "
                                          "access is not installed or the user is not logged in at the seat");
     else
-        juce::Logger::writeToLog(where + " could not be opened: " +
-                                 juce::String(libusb_error_name(result == LIBUSB_SUCCESS ? LIBUSB_ERROR_OTHER : result)));
+        juce::Logger::writeToLog(
+            where + " could not be opened: " +
+            juce::String(libusb_error_name(result == LIBUSB_SUCCESS ? LIBUSB_ERROR_OTHER : result)));
 
     return result == LIBUSB_SUCCESS ? dp::kIOReturnError : statusFromLibusb(result);
 }
