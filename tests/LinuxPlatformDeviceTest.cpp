@@ -309,6 +309,11 @@ TEST_F(LinuxDeviceTest, SleepAndWakeThroughLogind)
     logind.prepareForSleep(false);
     ASSERT_TRUE(runUntil([&] { return logind.heldInhibitors() == 1; }));
 
+    // The wake was posted before the inhibitor came back: let it pass before registering.
+    std::atomic<bool> flushed{false};
+    juce::MessageManager::callAsync([&] { flushed = true; });
+    ASSERT_TRUE(runUntil([&] { return flushed.load(); }));
+
     registerDevice();
     int heldWhileHandled = -1;
     recorder.onEvent = [&](QVX_CallbackEvent event)
@@ -355,6 +360,7 @@ TEST_F(LinuxDeviceTest, LostOrMissingBusEndsOnlyPowerEvents)
     }
 
     // The interface is still followed.
+    waitForCardOnSleep();
     plugInterface();
     ASSERT_TRUE(waitForEvent(QVX_CallbackEvent_DeviceAttached));
     stopFeeder();

@@ -71,6 +71,7 @@ TEST_F(LinuxPlatformTest, PlugAndUnplugWhileRunningIgnoringOtherDevices)
 
 TEST_F(LinuxPlatformTest, CardLateOrNever)
 {
+    options.cardReadAttempts = 1000; // the files may come late on a loaded machine
     startFeeder();
     registerDevice();
     waitForCardOnSleep();
