@@ -522,6 +522,21 @@ TEST_F(PanelShell, SidePanelHeaderPlacesItsHomeButton)
     EXPECT_FALSE(c.m_sidePanel.isPanelShowing());
 }
 
+TEST_F(PanelShell, DestructionLetsGoOfTheDeviceLibraryAndTheLink)
+{
+    rig->plugIn();
+    auto& c = make();
+    EXPECT_EQ(mydeviceStruct.context, &c);
+    ASSERT_TRUE(test::runUntil(
+        [&] { return c.m_midiConnection.getState() == VantorMidiConnection::LinkState::Connected; }));
+    EXPECT_TRUE(platform.rawDeviceState(rig->usb.usb).open);
+
+    component.reset();
+    EXPECT_EQ(mydeviceStruct.callback, nullptr);
+    EXPECT_EQ(mydeviceStruct.context, nullptr);
+    EXPECT_FALSE(platform.rawDeviceState(rig->usb.usb).open);
+}
+
 // Construction and destruction while the interface floods the panel with
 // meters: the link's input delivers on the bus thread into the queue until
 // the destructor has closed it.
