@@ -233,8 +233,9 @@ TEST(LevelSenders, EffectiveOutputMute)
         const bool soloed = output == 4 || output == 5;
         EXPECT_EQ(LevelSenders::effectiveOutputMute(output, true, outs12Solo, false), !soloed) << output;
         EXPECT_EQ(LevelSenders::effectiveOutputMute(output, false, outs12Solo, false), !soloed) << output;
-        // Mute-all silences soloed outputs too.
-        EXPECT_TRUE(LevelSenders::effectiveOutputMute(output, false, outs12Solo, true)) << output;
+        // While mute-all is on a solo lifts no mute; what the user un-muted meanwhile plays.
+        EXPECT_TRUE(LevelSenders::effectiveOutputMute(output, true, outs12Solo, true)) << output;
+        EXPECT_FALSE(LevelSenders::effectiveOutputMute(output, false, outs12Solo, true)) << output;
     }
 }
 

@@ -43,9 +43,9 @@ bool effectiveOutputMute(int output, bool ownMute, const OutputFlags& solo, bool
 {
     if (!isDestination(output))
         return false;
-    if (muteAllOn)
-        return true;
-    if (anySolo(solo))
+    // While mute-all holds everything muted, a solo lifts none of it; an
+    // output the user un-muted meanwhile plays.
+    if (anySolo(solo) && !muteAllOn)
         return !solo[output];
     return ownMute;
 }

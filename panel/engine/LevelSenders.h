@@ -44,9 +44,9 @@ std::optional<juce::MidiMessage> crosspointMessage(CrosspointModel& model, int s
 /** One output level; nothing for an output above 7 or a level that is not a number. */
 std::optional<juce::MidiMessage> outputMessage(int output, double dB, bool mute);
 
-/** The mute an output is sent with. Mute-all silences everything; otherwise,
-    while any output is soloed, exactly the outputs without solo are muted;
-    otherwise an output's own mute holds. */
+/** The mute an output is sent with: while any output is soloed (and mute-all
+    is off), exactly the outputs without solo are muted; otherwise the
+    output's own mute holds, which mute-all has set. */
 bool effectiveOutputMute(int output, bool ownMute, const OutputFlags& solo, bool muteAllOn);
 
 bool anySolo(const OutputFlags& solo);
