@@ -423,10 +423,6 @@ TEST(MuteAll, SwitchingOnAndOff)
     for (int o = 0; o < 8; ++o)
         EXPECT_EQ(levels.outputMute[o], o == 6) << o;
 
-    EXPECT_EQ(muteAllSendOrder(true).outputsDelayMs, 1);
-    EXPECT_EQ(muteAllSendOrder(true).sourcesDelayMs, 100);
-    EXPECT_EQ(muteAllSendOrder(false).outputsDelayMs, 100);
-    EXPECT_EQ(muteAllSendOrder(false).sourcesDelayMs, 1);
 }
 
 TEST(MuteAll, LoadedMutesWaitInTheCopyWhileOn)

@@ -91,7 +91,7 @@ bool MuteAllArrays::storedOutputMute(int output) const
     return backupValid ? current && outputMuteBackup[output] : current;
 }
 
-MuteAllSendOrder muteAllSendOrder(bool on)
+MuteAllSendOrder muteAllSendOrder(bool on, int firstMs, int secondMs)
 {
-    return on ? MuteAllSendOrder{1, 100} : MuteAllSendOrder{100, 1};
+    return on ? MuteAllSendOrder{firstMs, secondMs} : MuteAllSendOrder{secondMs, firstMs};
 }

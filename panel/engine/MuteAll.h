@@ -42,4 +42,4 @@ struct MuteAllSendOrder
     int sourcesDelayMs;
 };
 
-MuteAllSendOrder muteAllSendOrder(bool on);
+MuteAllSendOrder muteAllSendOrder(bool on, int firstMs, int secondMs);
