@@ -422,7 +422,6 @@ TEST(MuteAll, SwitchingOnAndOff)
             EXPECT_EQ(levels.mute[s][d], s < 2 && d >= 4 && d <= 5 && !(s == 1 && d == 5)) << s << " " << d;
     for (int o = 0; o < 8; ++o)
         EXPECT_EQ(levels.outputMute[o], o == 6) << o;
-
 }
 
 TEST(MuteAll, LoadedMutesWaitInTheCopyWhileOn)
@@ -593,6 +592,7 @@ TEST(DeviceMessages, MalformedAndOutOfRangeMessagesChangeNothing)
         mixer({0x79, '0', '2'}),                                            // version short
         mixer({0x78}),                                                      // serial without characters
         mixer({0x6C, 0x01}),
+        mixer({0x6C, 0x01, 0xF0, 0x00}), // a status byte among the data
         mixer({0x66, 0x01}),
         mixer({0x7E, 0x01}), // no meaning here
     };

@@ -42,10 +42,24 @@ void applyOutputLevel(const juce::MidiMessage& message, Model& model, Refresh& r
 }
 } // namespace
 
+namespace
+{
+/** Between F0 and the last byte a system-exclusive message carries 7-bit data only. */
+bool hasOnlyDataBytes(const juce::MidiMessage& message)
+{
+    const auto* data = message.getRawData();
+    const int size = message.getRawDataSize();
+    for (int i = 1; i < size - 1; ++i)
+        if (data[i] >= 0x80)
+            return false;
+    return true;
+}
+} // namespace
+
 Action apply(const juce::MidiMessage& message, Model& model, Refresh& refresh)
 {
     const auto command = MixerSysEx::commandOf(message);
-    if (!command || MixerSysEx::isPing(message))
+    if (!command || MixerSysEx::isPing(message) || !hasOnlyDataBytes(message))
         return {};
 
     if (MixerSysExCommand::isCrosspoint(*command))

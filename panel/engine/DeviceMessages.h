@@ -50,9 +50,10 @@ struct Action
     std::uint8_t bits = 0;
 };
 
-/** Applies one message. Messages not starting with F0, ping replies, unknown
-    commands, messages shorter or longer than their command's layout and
-    out-of-range sources, outputs and meters change nothing. */
+/** Applies one message. Messages not starting with F0, with a byte of 0x80
+    or above among their data, ping replies, unknown commands, messages
+    shorter or longer than their command's layout and out-of-range sources,
+    outputs and meters change nothing. */
 Action apply(const juce::MidiMessage& message, Model& model, Refresh& refresh);
 
 /** Takes every queued message out under the lock, leaving the queue empty. */
