@@ -51,20 +51,7 @@ void MainComponent::syncStereoMonMutePartner(juce::Button* clicked)
 void MainComponent::muteOutChannels(juce::Slider* level, juce::Slider* balance, juce::uint8 group,
                                     juce::Button* mute)
 {
-    if (group >= MixerSize::targets)
-        return;
-
-    const auto sides = LevelSenders::groupLevels(PanelLevels::readGroupControls(level, balance));
-    const auto pair = getTargetOutputPair(group);
-    const bool muted = mute != nullptr && mute->getToggleState();
-
-    m_outputMuteArray[pair.left] = muted;
-    m_outputMuteArray[pair.right] = muted;
-    m_outputVolumeArray[pair.left] = sides.left;
-    m_outputVolumeArray[pair.right] = sides.right;
-
-    sendOutputVolume((char)pair.left, sides.left, PanelLevels::outputMuteToSend(*this, pair.left, muted));
-    sendOutputVolume((char)pair.right, sides.right, PanelLevels::outputMuteToSend(*this, pair.right, muted));
+    PanelLevels::sendOutputGroup(*this, level, balance, group, mute, true);
 }
 
 void MainComponent::soloOutChannels(juce::uint8)

@@ -104,38 +104,14 @@ void MainComponent::sliderHWInStereoBalanceValueChanged(VantorVSlider* level, ju
 void MainComponent::sliderOut34ValueChanged(juce::Slider* level, juce::Slider* balance, juce::uint8 group,
                                             char, char, juce::Button* mute, juce::Button*)
 {
-    if (group >= MixerSize::targets)
-        return;
-
-    const auto sides = LevelSenders::groupLevels(PanelLevels::readGroupControls(level, balance));
-    const auto pair = getTargetOutputPair(group);
-    const bool muted = mute != nullptr && mute->getToggleState();
-
-    m_outputVolumeArray[pair.left] = sides.left;
-    m_outputVolumeArray[pair.right] = sides.right;
-    m_outputMuteArray[pair.left] = muted;
-    m_outputMuteArray[pair.right] = muted;
-
-    // Sent once, with the solos applied: an output a solo silences stays silent.
-    sendOutputVolume((char)pair.left, sides.left, PanelLevels::outputMuteToSend(*this, pair.left, muted));
-    sendOutputVolume((char)pair.right, sides.right, PanelLevels::outputMuteToSend(*this, pair.right, muted));
+    PanelLevels::sendOutputGroup(*this, level, balance, group, mute, true);
 }
 
 void MainComponent::sliderOutHP12ValueChanged(juce::Slider* level, juce::Slider* balance, juce::uint8 group,
                                               char, char, juce::Button* mute, juce::Button*)
 {
-    if (group >= MixerSize::targets)
-        return;
-
-    const auto sides = LevelSenders::groupLevels(PanelLevels::readGroupControls(level, balance));
-    const auto pair = getTargetOutputPair(group);
-    const bool muted = mute != nullptr && mute->getToggleState();
-
-    m_outputVolumeArray[pair.left] = sides.left;
-    m_outputVolumeArray[pair.right] = sides.right;
-
-    sendOutputVolume((char)pair.left, sides.left, PanelLevels::outputMuteToSend(*this, pair.left, muted));
-    sendOutputVolume((char)pair.right, sides.right, PanelLevels::outputMuteToSend(*this, pair.right, muted));
+    // The headphone groups' balance leaves the mute array to their mute buttons.
+    PanelLevels::sendOutputGroup(*this, level, balance, group, mute, false);
 }
 
 juce::String MainComponent::myValueToString(double value, juce::String prefix)

@@ -23,15 +23,8 @@ StripLevels::StripControls readStripControls(const juce::Slider* level, const ju
 
 LevelSenders::GroupControls readGroupControls(const juce::Slider* level, const juce::Slider* balance)
 {
-    LevelSenders::GroupControls controls;
-    if (level != nullptr)
-    {
-        controls.level = level->getValue();
-        controls.floor = level->getMinimum();
-    }
-    if (balance != nullptr)
-        controls.balance = balance->getValue();
-    return controls;
+    const auto strip = readStripControls(level, balance, nullptr, nullptr);
+    return {strip.level, strip.floor, strip.pan};
 }
 
 StripLevels::Model stripModel(const MainComponent& panel)
@@ -55,6 +48,28 @@ void sendCrosspoints(MainComponent& panel, const StripLevels::SendList& sends)
     for (const auto& send : sends)
         panel.sendVolumeFromInputToSelectedOutputs(
             (unsigned char)send.source, (unsigned char)send.destination, send.dB, send.mute, send.solo);
+}
+
+void sendOutputGroup(MainComponent& panel, const juce::Slider* level, const juce::Slider* balance, int group,
+                     const juce::Button* mute, bool storeMute)
+{
+    if (group < 0 || group >= MixerSize::targets)
+        return;
+
+    const auto sides = LevelSenders::groupLevels(readGroupControls(level, balance));
+    const auto pair = getTargetOutputPair(group);
+    const bool muted = mute != nullptr && mute->getToggleState();
+
+    for (auto [output, dB] : {std::pair{pair.left, sides.left}, std::pair{pair.right, sides.right}})
+    {
+        panel.m_outputVolumeArray[output] = dB;
+        if (storeMute)
+            panel.m_outputMuteArray[output] = muted;
+    }
+
+    // Sent once, with the solos applied: an output a solo silences stays silent.
+    for (auto [output, dB] : {std::pair{pair.left, sides.left}, std::pair{pair.right, sides.right}})
+        panel.sendOutputVolume((char)output, dB, outputMuteToSend(panel, output, muted));
 }
 
 void refreshMiniMixers(MainComponent& panel)

@@ -24,6 +24,12 @@ bool outputMuteToSend(const MainComponent& panel, int output, bool ownMute);
 
 void sendCrosspoints(MainComponent& panel, const StripLevels::SendList& sends);
 
+/** An output group's two outputs from its controls: the levels are stored
+    and sent once, with the solos applied to the mute button's state, which
+    storeMute also keeps in the output mute array. */
+void sendOutputGroup(MainComponent& panel, const juce::Slider* level, const juce::Slider* balance, int group,
+                     const juce::Button* mute, bool storeMute);
+
 /** The four mini mixers show the matrix again, target 0 to 3. */
 void refreshMiniMixers(MainComponent& panel);
 

@@ -55,14 +55,4 @@ PanLaw::LeftRight groupLevels(const GroupControls& controls)
     return PanLaw::apply(controls.level, controls.floor, controls.balance);
 }
 
-int groupOfOutput(int output)
-{
-    for (int group = 0; group < MixerSize::targets; ++group)
-    {
-        const auto pair = getTargetOutputPair(group);
-        if (pair.left == output || pair.right == output)
-            return group;
-    }
-    return -1;
-}
 } // namespace LevelSenders

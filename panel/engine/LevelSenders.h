@@ -63,6 +63,4 @@ struct GroupControls
 /** The group's two output levels by the pan law. */
 PanLaw::LeftRight groupLevels(const GroupControls& controls);
 
-/** The output group (0 Out 1/2, 1 Out 3/4, 2 HP1, 3 HP2) an output belongs to. */
-int groupOfOutput(int output);
 } // namespace LevelSenders
