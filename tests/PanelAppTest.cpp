@@ -1,0 +1,309 @@
+#include "MessageLoop.h"
+#include "PanelCommandLine.h"
+#include "PanelWindowGeometry.h"
+#include "SingleInstanceChannel.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+using PanelCommandLine::Request;
+using Outcome = SingleInstanceChannel::Outcome;
+
+juce::File makeTemporaryFolder(const juce::String& prefix)
+{
+    auto folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile(prefix, {}, false);
+    folder.createDirectory();
+    return folder;
+}
+
+juce::Displays::Display makeDisplay(bool primary, juce::Rectangle<int> userArea)
+{
+    juce::Displays::Display display{};
+    display.isMain = primary;
+    display.totalArea = userArea;
+    display.userArea = userArea;
+    display.scale = 1.0;
+    return display;
+}
+
+sockaddr_un addressOf(const juce::File& socketFile)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketFile.getFullPathName().toRawUTF8(), sizeof(address.sun_path) - 1);
+    return address;
+}
+
+int connectTo(const juce::File& socketFile)
+{
+    const auto address = addressOf(socketFile);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, (const sockaddr*)&address, sizeof(address)) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+/** Sends raw bytes as a later start would and returns the listener's reply line ("" on none). */
+std::string sendRaw(const juce::File& socketFile, const std::string& bytes)
+{
+    const int fd = connectTo(socketFile);
+    if (fd < 0)
+        return "no connection";
+
+    std::string reply;
+    if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == (ssize_t)bytes.size())
+    {
+        char c = 0;
+        while (::recv(fd, &c, 1, 0) == 1 && c != '\n')
+            reply.push_back(c);
+    }
+    ::close(fd);
+    return reply;
+}
+
+std::string framed(const std::string& text)
+{
+    return std::to_string(text.size()) + "\n" + text;
+}
+
+/** Leaves a socket file that nobody listens on, as a crashed panel does. */
+void leaveStaleSocket(const juce::File& socketFile)
+{
+    const auto address = addressOf(socketFile);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(fd, (const sockaddr*)&address, sizeof(address)), 0);
+    ::close(fd);
+    ASSERT_TRUE(socketFile.exists());
+}
+} // namespace
+
+TEST(PanelCommandLineTest, WordsCountOnlyAsTheWholeCommandLineIgnoringCase)
+{
+    const struct
+    {
+        const char* commandLine;
+        Request expected;
+    } cases[] = {
+        {"/SHUTDOWN", Request::shutdown},
+        {"/shutdown", Request::shutdown},
+        {"/Default", Request::factoryDefaults},
+        {"/defaults", Request::factoryDefaults},
+        {"/INIT", Request::init},
+        {"/default /init", Request::ordinary},
+        {"/shutdown now", Request::ordinary},
+        {"", Request::ordinary},
+        {"/defaultss", Request::ordinary},
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ(PanelCommandLine::parse(c.commandLine), c.expected) << c.commandLine;
+}
+
+TEST(PanelWindowGeometryTest, StartSizeFollowsThePrimaryDisplaysUserAreaHeight)
+{
+    const struct
+    {
+        std::optional<int> userAreaHeight;
+        int width, height;
+    } cases[] = {
+        {1291, 595, 816}, {1292, 942, 1292}, {2160, 942, 1292}, {std::nullopt, 595, 816}, {0, 595, 816},
+    };
+
+    for (auto& c : cases)
+    {
+        const auto size = PanelWindowGeometry::startSize(PanelWindowGeometry::startScale(c.userAreaHeight));
+        EXPECT_EQ(size, juce::Point<int>(c.width, c.height)) << c.userAreaHeight.value_or(-1);
+    }
+}
+
+TEST(PanelWindowGeometryTest, WindowIsCentredOnThePrimaryUserAreaOrElseOnTheFirstDisplay)
+{
+    const auto side = makeDisplay(false, {-1920, 0, 1920, 1080});
+    const auto tall = makeDisplay(true, {0, 40, 2560, 1400});
+
+    auto placement = PanelWindowGeometry::startPlacement({side, tall});
+    EXPECT_FLOAT_EQ(placement.scale, 0.95f);
+    EXPECT_EQ(placement.bounds, juce::Rectangle<int>(809, 94, 942, 1292));
+
+    // No display marked primary: the small size, centred on the first display in the list.
+    placement = PanelWindowGeometry::startPlacement({side, makeDisplay(false, {0, 40, 2560, 1400})});
+    EXPECT_FLOAT_EQ(placement.scale, 0.6f);
+    EXPECT_EQ(placement.bounds, juce::Rectangle<int>(-1920 + 662, 132, 595, 816));
+
+    placement = PanelWindowGeometry::startPlacement({});
+    EXPECT_EQ(placement.bounds, juce::Rectangle<int>(0, 0, 595, 816));
+}
+
+class SingleInstanceChannelTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { root.deleteRecursively(); }
+
+    SingleInstanceChannel::Receiver recorder()
+    {
+        return [this](const juce::String& line) { received.add(line); };
+    }
+
+    juce::File root = makeTemporaryFolder("vantor-channel-test");
+    juce::File folder = root.getChildFile("channel");
+    juce::StringArray received;
+};
+
+TEST_F(SingleInstanceChannelTest, LaterStartHandsItsWholeCommandLineToTheFirst)
+{
+    SingleInstanceChannel first(folder);
+    ASSERT_EQ(first.claimOrHandOver("/init", recorder()), Outcome::listening);
+
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(folder.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    const juce::String line = juce::CharPointer_UTF8("/default \"a b\" Gr\xc3\xbc\xc3\x9f\x65");
+    SingleInstanceChannel second(folder);
+    EXPECT_EQ(second.claimOrHandOver(line, {}), Outcome::handedOver);
+    SingleInstanceChannel third(folder);
+    EXPECT_EQ(third.claimOrHandOver({}, {}), Outcome::handedOver);
+
+    ASSERT_TRUE(vantor::test::runUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(received, juce::StringArray(line, juce::String()));
+
+    // Once the first lets go, the next start becomes the running one.
+    first.release();
+    EXPECT_FALSE(first.getSocketFile().exists());
+    SingleInstanceChannel next(folder);
+    EXPECT_EQ(next.claimOrHandOver({}, {}), Outcome::listening);
+}
+
+TEST_F(SingleInstanceChannelTest, StaleSocketOfACrashedPanelDoesNotStopTheNextStart)
+{
+    ASSERT_EQ(::mkdir(folder.getFullPathName().toRawUTF8(), 0700), 0);
+    SingleInstanceChannel probe(folder);
+    ASSERT_TRUE(probe.getLockFile().create());
+    leaveStaleSocket(probe.getSocketFile());
+
+    SingleInstanceChannel first(folder);
+    ASSERT_EQ(first.claimOrHandOver({}, recorder()), Outcome::listening);
+
+    SingleInstanceChannel second(folder);
+    EXPECT_EQ(second.claimOrHandOver("/shutdown", {}), Outcome::handedOver);
+    ASSERT_TRUE(vantor::test::runUntil([&] { return received.size() == 1; }));
+    EXPECT_EQ(received[0], "/shutdown");
+}
+
+TEST_F(SingleInstanceChannelTest, FolderThatIsNotPrivateToThisUserIsRefused)
+{
+    const auto elsewhere = root.getChildFile("elsewhere");
+    ASSERT_EQ(::mkdir(elsewhere.getFullPathName().toRawUTF8(), 0700), 0);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+    };
+    std::vector<Case> cases = {
+        {"open to others", [&] { ::mkdir(folder.getFullPathName().toRawUTF8(), 0755); }},
+        {"symbolic link", [&] { elsewhere.createSymbolicLink(folder, true); }},
+        {"a file", [&] { folder.create(); }},
+    };
+    if (::geteuid() == 0)
+        cases.push_back({"another user's", [&]
+                         {
+                             ::mkdir(folder.getFullPathName().toRawUTF8(), 0700);
+                             [[maybe_unused]] const int r =
+                                 ::chown(folder.getFullPathName().toRawUTF8(), 65534, 65534);
+                         }});
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.make();
+
+        SingleInstanceChannel channel(folder);
+        EXPECT_EQ(channel.claimOrHandOver("/shutdown", recorder()), Outcome::unavailable);
+        EXPECT_FALSE(channel.getProblem().isEmpty());
+        EXPECT_FALSE(channel.getSocketFile().exists());
+        EXPECT_FALSE(channel.getLockFile().exists());
+        EXPECT_EQ(elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+
+        folder.isDirectory() && !folder.isSymbolicLink() ? folder.deleteRecursively() : folder.deleteFile();
+    }
+}
+
+TEST_F(SingleInstanceChannelTest, ListenerRefusesOverlongOrNonTextMessagesAndGoesOn)
+{
+    SingleInstanceChannel first(folder);
+    first.connectionTimeoutMs = 500;
+    ASSERT_EQ(first.claimOrHandOver({}, recorder()), Outcome::listening);
+    const auto socket = first.getSocketFile();
+
+    const std::string longest(SingleInstanceChannel::maxMessageBytes, 'x');
+    EXPECT_EQ(sendRaw(socket, std::to_string(SingleInstanceChannel::maxMessageBytes + 1) + "\n"), "refused");
+    EXPECT_EQ(sendRaw(socket, "1234567890\n"), ""); // more digits than any allowed length
+    EXPECT_EQ(sendRaw(socket, "-1\n"), "refused");
+    EXPECT_EQ(sendRaw(socket, framed(std::string("a\0b", 3))), "refused");
+    EXPECT_EQ(sendRaw(socket, framed("\xff\xfe")), "refused");
+    EXPECT_EQ(sendRaw(socket, "10\nshort"), ""); // sender stalls: dropped after the time-out
+    EXPECT_EQ(sendRaw(socket, ""), "");          // a bare connection delivers nothing
+
+    // A later start with an overlong command line is told so; one at the limit goes through.
+    SingleInstanceChannel tooLong(folder);
+    EXPECT_EQ(tooLong.claimOrHandOver(juce::String(longest) + "x", {}), Outcome::refused);
+    EXPECT_EQ(sendRaw(socket, framed(longest)), "ok");
+
+    ASSERT_TRUE(vantor::test::runUntil([&] { return received.size() == 1; }));
+    EXPECT_EQ(received[0], juce::String(longest));
+}
+
+TEST_F(SingleInstanceChannelTest, ListenerIgnoresSendersOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to send as another user";
+
+    SingleInstanceChannel first(folder);
+    ASSERT_EQ(first.claimOrHandOver({}, recorder()), Outcome::listening);
+    const auto socket = first.getSocketFile();
+
+    // Open the way in, so only the listener's own check stands between the other user and it.
+    ASSERT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), 0711), 0);
+    ASSERT_EQ(::chmod(socket.getFullPathName().toRawUTF8(), 0666), 0);
+
+    const auto address = addressOf(socket);
+    const std::string message = framed("/shutdown");
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        // Only raw system calls here: the child of a threaded process.
+        if (::syscall(SYS_setgid, 65534) != 0 || ::syscall(SYS_setuid, 65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, (const sockaddr*)&address, sizeof(address)) != 0)
+            ::_exit(3);
+        ::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+        char c = 0;
+        ::_exit(::recv(fd, &c, 1, 0) <= 0 ? 0 : 4); // closed without an answer
+    }
+
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // Connections are served in order, so once this arrives the other user's would have too.
+    EXPECT_EQ(sendRaw(socket, framed("mine")), "ok");
+    ASSERT_TRUE(vantor::test::runUntil([&] { return received.size() == 1; }));
+    EXPECT_EQ(received, juce::StringArray("mine"));
+}
