@@ -1,11 +1,17 @@
+#include "MainComponent.h"
 #include "MessageLoop.h"
 #include "PanelCommandLine.h"
 #include "PanelWindowGeometry.h"
+#include "SettingsLocation.h"
 #include "SingleInstanceChannel.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -308,12 +314,6 @@ TEST_F(SingleInstanceChannelTest, ListenerIgnoresSendersOfAnotherUser)
     EXPECT_EQ(received, juce::StringArray("mine"));
 }
 
-#ifdef VANTOR_PANEL_APP
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <signal.h>
-#include <spawn.h>
-
 extern char** environ;
 
 namespace
@@ -568,6 +568,9 @@ double medianStartToWindowMs(const std::string& program, int runs)
     if (display == nullptr)
         return 0.0;
 
+    // Windows of other programs on the display may vanish while they are looked at.
+    const auto previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
     std::vector<double> times;
     for (int run = 0; run < runs; ++run)
     {
@@ -581,6 +584,7 @@ double medianStartToWindowMs(const std::string& program, int runs)
         EXPECT_FALSE(process.hasExited());
     }
     XCloseDisplay(display);
+    XSetErrorHandler(previousHandler);
     return median(times);
 }
 } // namespace
@@ -595,4 +599,50 @@ TEST(PanelProgramTest, DISABLED_StartBenchmark)
     std::printf("start to window shown, median of %d: panel %.1f ms, bare JUCE window %.1f ms\n", runs, panel,
                 bare);
 }
-#endif
+
+namespace
+{
+/** Milliseconds that make() takes, median of several runs; each result is dropped before the next. */
+template<typename Make> double medianConstructionMs(int runs, Make make)
+{
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto made = make();
+        times.push_back(juce::Time::getMillisecondCounterHiRes() - start);
+        made.reset();
+        vantor::test::runFor(50); // let anything the last one posted run before the next
+    }
+    return median(times);
+}
+} // namespace
+
+// Not a test: prints the main component's construction time beside a bare JUCE window of the
+// panel's start size being made and shown.
+TEST(PanelProgramTest, DISABLED_MainComponentConstructionBenchmark)
+{
+    const auto appData = makeTemporaryFolder("vantor-panel-bench");
+    SettingsLocation::setApplicationDataFolder(appData);
+
+    constexpr int runs = 7;
+    const auto panel = medianConstructionMs(runs, [] { return std::make_unique<MainComponent>(); });
+    const auto bare = medianConstructionMs(runs,
+                                           []
+                                           {
+                                               auto window = std::make_unique<juce::DocumentWindow>(
+                                                   "Bare window", juce::Colours::lightgrey,
+                                                   juce::DocumentWindow::closeButton);
+                                               window->setUsingNativeTitleBar(true);
+                                               auto* content = new juce::Component();
+                                               content->setSize(942, 1292);
+                                               window->setContentOwned(content, true);
+                                               window->setVisible(true);
+                                               return window;
+                                           });
+    std::printf("construction, median of %d: main component %.1f ms, bare JUCE window %.1f ms\n", runs, panel,
+                bare);
+
+    SettingsLocation::setApplicationDataFolder({});
+    appData.deleteRecursively();
+}

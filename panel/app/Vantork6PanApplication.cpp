@@ -1,6 +1,8 @@
 #include "Vantork6PanApplication.h"
 
+#include "BorderBoundsConstrainer.h"
 #include "MainComponent.h"
+#include "PanelVersion.h"
 #include "PanelWindowGeometry.h"
 
 #include <iostream>
@@ -12,11 +14,6 @@ void reportToStandardError(const juce::String& line)
     std::cerr << line << std::endl;
 }
 } // namespace
-
-juce::String Vantork6PanApplication::reportedVersion(const juce::String& version)
-{
-    return version.endsWith(".0") ? version.upToFirstOccurrenceOf(".0", true, false) : version;
-}
 
 Vantork6PanApplication::~Vantork6PanApplication()
 {
@@ -30,7 +27,7 @@ const juce::String Vantork6PanApplication::getApplicationName()
 
 const juce::String Vantork6PanApplication::getApplicationVersion()
 {
-    return reportedVersion(projectVersion);
+    return PanelVersion::applicationVersion();
 }
 
 bool Vantork6PanApplication::moreThanOneInstanceAllowed()

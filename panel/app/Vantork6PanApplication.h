@@ -14,10 +14,6 @@ class Vantork6PanApplication : public juce::JUCEApplication
 {
 public:
     static constexpr const char* applicationName = "Vantor k6 Control";
-    static constexpr const char* projectVersion = "2.1.0.0";
-
-    /** A version ending in ".0" is reported up to and including its first ".0": "2.1.0.0" -> "2.1.0". */
-    static juce::String reportedVersion(const juce::String& version);
 
     Vantork6PanApplication() = default;
     ~Vantork6PanApplication() override;

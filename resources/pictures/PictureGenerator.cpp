@@ -1,14 +1,16 @@
 // Usage: vantor_picture_gen <font.ttf> <output folder> <file name>...
 //
-// Writes each named picture as a PNG into the output folder. Every name must be
-// a registered picture; a registered picture that is not asked for is reported,
-// so the CMake lists and the drawing code cannot drift apart unnoticed.
+// Writes each named picture as a PNG (or icon shape as path data) into the
+// output folder. Every name must be registered; a registered name that is not
+// asked for is reported, so the CMake lists and the drawing code cannot drift
+// apart unnoticed.
 
 #include "PictureGenerator.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 
 namespace vantor::pictures
@@ -43,6 +45,19 @@ bool writePicture(const vantor::pictures::Picture& picture, const juce::File& fi
     return out.openedOk() && png.writeImageToStream(image, out) && (out.flush(), out.getStatus().wasOk());
 }
 
+bool writeShape(const vantor::pictures::Shape& shape, const juce::File& file)
+{
+    const auto path = shape.make();
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    if (!out.openedOk() || path.isEmpty())
+        return false;
+
+    path.writePathToStream(out);
+    out.flush();
+    return out.getStatus().wasOk();
+}
+
 int run(const juce::StringArray& args)
 {
     using namespace vantor::pictures;
@@ -68,10 +83,15 @@ int run(const juce::StringArray& args)
         return 1;
     }
 
-    std::map<juce::String, const Picture*> byName;
+    using Writer = std::function<bool(const juce::File&)>;
+    std::map<juce::String, Writer> byName;
     const auto pictures = collectPictures();
     for (const auto& picture : pictures)
-        byName[picture.fileName] = &picture;
+        byName[picture.fileName] = [&picture](const juce::File& file) { return writePicture(picture, file); };
+
+    const auto shapes = collectShapes();
+    for (const auto& shape : shapes)
+        byName[shape.fileName] = [&shape](const juce::File& file) { return writeShape(shape, file); };
 
     int status = 0;
     for (int i = 2; i < args.size(); ++i)
@@ -84,7 +104,7 @@ int run(const juce::StringArray& args)
             continue;
         }
 
-        if (!writePicture(*found->second, folder.getChildFile(args[i])))
+        if (!found->second(folder.getChildFile(args[i])))
         {
             std::fprintf(stderr, "vantor_picture_gen: cannot write %s\n", args[i].toRawUTF8());
             status = 1;

@@ -11,7 +11,7 @@
 // To add pictures: put one source file per family of pictures beside this one,
 // give it a function that appends (file name, size, draw function) entries, call
 // that function from collectPictures(), and list the file names in
-// resources/CMakeLists.txt.
+// resources/CMakeLists.txt. Icon shapes work the same way through collectShapes().
 namespace vantor::pictures
 {
 
@@ -27,15 +27,37 @@ struct Picture
 
 using PictureList = std::vector<Picture>;
 
+// An icon kept as path data (juce::Path::writePathToStream), which the
+// programs load with juce::Path::loadPathFromData and fill at any size.
+struct Shape
+{
+    juce::String fileName;
+    std::function<juce::Path()> make;
+};
+
+using ShapeList = std::vector<Shape>;
+
 void addUpdaterPictures(PictureList& pictures);
 void addPanelWidgetPictures(PictureList& pictures);
+void addPanelSurfacePictures(PictureList& pictures);
+void addPanelButtonPictures(PictureList& pictures);
+void addPanelIconShapes(ShapeList& shapes);
 
 inline PictureList collectPictures()
 {
     PictureList pictures;
     addUpdaterPictures(pictures);
     addPanelWidgetPictures(pictures);
+    addPanelSurfacePictures(pictures);
+    addPanelButtonPictures(pictures);
     return pictures;
+}
+
+inline ShapeList collectShapes()
+{
+    ShapeList shapes;
+    addPanelIconShapes(shapes);
+    return shapes;
 }
 
 // The embedded panel font at the given height, for lettering on pictures. The
