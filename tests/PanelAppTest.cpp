@@ -1,3 +1,4 @@
+#include "BareWindow.h"
 #include "MainComponent.h"
 #include "MessageLoop.h"
 #include "PanelCommandLine.h"
@@ -627,19 +628,7 @@ TEST(PanelProgramTest, DISABLED_MainComponentConstructionBenchmark)
 
     constexpr int runs = 7;
     const auto panel = medianConstructionMs(runs, [] { return std::make_unique<MainComponent>(); });
-    const auto bare = medianConstructionMs(runs,
-                                           []
-                                           {
-                                               auto window = std::make_unique<juce::DocumentWindow>(
-                                                   "Bare window", juce::Colours::lightgrey,
-                                                   juce::DocumentWindow::closeButton);
-                                               window->setUsingNativeTitleBar(true);
-                                               auto* content = new juce::Component();
-                                               content->setSize(942, 1292);
-                                               window->setContentOwned(content, true);
-                                               window->setVisible(true);
-                                               return window;
-                                           });
+    const auto bare = medianConstructionMs(runs, makeBareWindow);
     std::printf("construction, median of %d: main component %.1f ms, bare JUCE window %.1f ms\n", runs, panel,
                 bare);
 

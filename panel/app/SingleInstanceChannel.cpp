@@ -86,37 +86,41 @@ bool waitReadable(int fd, double deadline, int wakeFd = -1)
     }
 }
 
+/** One receive once fd is readable: the bytes read, 0 at the end of the stream, -1 on time-out,
+    wake-up or error. */
+ssize_t receive(int fd, char* data, size_t size, double deadline, int wakeFd)
+{
+    for (;;)
+    {
+        if (!waitReadable(fd, deadline, wakeFd))
+            return -1;
+        const auto got = ::recv(fd, data, size, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        return got < 0 ? -1 : got;
+    }
+}
+
 /** Reads bytes up to and including a newline, at most limit of them before it. */
 bool readLine(int fd, std::string& line, size_t limit, double deadline, int wakeFd = -1)
 {
     line.clear();
-    for (;;)
+    for (char c = 0; receive(fd, &c, 1, deadline, wakeFd) == 1;)
     {
-        if (!waitReadable(fd, deadline, wakeFd))
-            return false;
-        char c = 0;
-        const auto got = ::recv(fd, &c, 1, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got != 1)
-            return false;
         if (c == '\n')
             return true;
         if (line.size() == limit)
             return false;
         line.push_back(c);
     }
+    return false;
 }
 
 bool readExactly(int fd, char* data, size_t size, double deadline, int wakeFd)
 {
     for (size_t done = 0; done < size;)
     {
-        if (!waitReadable(fd, deadline, wakeFd))
-            return false;
-        const auto got = ::recv(fd, data + done, size - done, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const auto got = receive(fd, data + done, size - done, deadline, wakeFd);
         if (got <= 0)
             return false;
         done += (size_t)got;
