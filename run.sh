@@ -32,7 +32,7 @@ fi
 build_dir=build-release
 export CCACHE_BASEDIR="$PWD"
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVANTOR_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build_dir" --target "$target" -j"${VANTOR_JOBS:-$(nproc)}"
+cmake --build "$build_dir" --target "$target" -j"$(nproc)"
 
 case "$target" in
     vantor_panel_app) program="$build_dir/panel/app/Vantor k6 Control" ;;
@@ -60,15 +60,13 @@ program=$1; shift
 "$program" "$@" &
 pid=$!
 
-# The program's mapped top-level window, found by its process id.
+# The program's largest mapped top-level window (its main window), found by its process id.
 find_window() {
     for id in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
-        if xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$" &&
-            xwininfo -id "$id" | grep -q "IsViewable"; then
-            echo "$id"
-            return
-        fi
-    done
+        xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$" || continue
+        xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '/Width:/ {w = $2} /Height:/ {h = $2}
+            /Map State: IsViewable/ {viewable = 1} END {if (viewable) print w * h, id}'
+    done | sort -n | tail -n 1 | cut -d' ' -f2
 }
 
 window=
@@ -82,7 +80,8 @@ done
 status=1
 if [ -n "$window" ]; then
     sleep 3 # let it paint and settle
-    xwd -silent -id "$window" | convert xwd:- "$SCREENSHOT" && status=0
+    window=$(find_window)
+    [ -n "$window" ] && xwd -silent -id "$window" | convert xwd:- "$SCREENSHOT" && status=0
 fi
 
 kill "$pid" 2>/dev/null || true
