@@ -337,6 +337,14 @@ public:
     juce::File socketFile() const { return channelFolder().getChildFile(SingleInstanceChannel::socketName); }
     juce::File settingsFile() const { return config.getChildFile("Vantork6Panel/Vantork6Panel.settings"); }
 
+    void storeWindowPosition(const juce::String& state) const
+    {
+        settingsFile().getParentDirectory().createDirectory();
+        settingsFile().replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                       "  <VALUE name=\"WindowPosition\" val=\"" +
+                                       state + "\"/>\n</PROPERTIES>\n");
+    }
+
     /** The stored settings, read afresh; nullptr when there is no file. */
     std::unique_ptr<juce::XmlElement> readSettings() const { return juce::parseXML(settingsFile()); }
 
@@ -449,10 +457,7 @@ constexpr int startDeadlineMs = 60000; // a loaded two-core machine can take lon
 TEST(PanelProgramTest, InitResetsTheWindowPositionAndExitsWith4321)
 {
     PanelSandbox sandbox;
-    sandbox.settingsFile().getParentDirectory().createDirectory();
-    sandbox.settingsFile().replaceWithText(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-        "  <VALUE name=\"WindowPosition\" val=\"10 20 942 1292\"/>\n</PROPERTIES>\n");
+    sandbox.storeWindowPosition("10 20 942 1292");
 
     PanelProcess panel(sandbox, {"/init"});
     // Exit codes are eight bits wide here: 4321 arrives as 4321 & 0xff.
@@ -477,6 +482,7 @@ TEST(PanelProgramTest, ShutdownAtAFirstStartEndsAtOnceWithoutAWindow)
 TEST(PanelProgramTest, LaterStartsHandOverAndShutdownEndsTheRunningPanel)
 {
     PanelSandbox sandbox;
+    sandbox.storeWindowPosition("10 20 600 800");
     PanelProcess first(sandbox, {});
     ASSERT_TRUE(vantor::test::runUntil([&] { return sandbox.panelIsListening(); }, startDeadlineMs));
 
@@ -492,13 +498,11 @@ TEST(PanelProgramTest, LaterStartsHandOverAndShutdownEndsTheRunningPanel)
     EXPECT_EQ(stopper.waitForExitCode(), 0);
     EXPECT_EQ(first.waitForExitCode(), 0);
 
-    // The running panel stored its window state on the way out: the start size it opened at, which
-    // follows this display as it does in the program.
-    const auto size = PanelWindowGeometry::startPlacement().bounds;
+    // The running panel stored its window state on the way out: the start size, centred on this
+    // display as the program finds it, whatever position an earlier run had stored.
     bool present = false;
-    const auto state = storedWindowPosition(sandbox, present);
-    EXPECT_TRUE(state.endsWith(juce::String(size.getWidth()) + " " + juce::String(size.getHeight())))
-        << state;
+    EXPECT_EQ(storedWindowPosition(sandbox, present),
+              PanelWindowGeometry::startPlacement().bounds.toString());
     EXPECT_FALSE(sandbox.socketFile().exists());
 }
 
