@@ -107,6 +107,11 @@ MainComponent::MainComponent()
         options.useNativeTitleBar = true;
         options.resizable = false;
         m_aboutDialogWindow.reset(options.create());
+
+        // Without a window manager the native frame is unknown while the
+        // dialog is built, and the content comes out stretched by the frame
+        // JUCE would have drawn itself: size the content to its picture again.
+        m_aboutDialogWindow->setContentComponentSize(about->picture.getWidth(), about->picture.getHeight());
     }
 
     m_backgroundImage = PanelPictures::load("panelBackground100_png");

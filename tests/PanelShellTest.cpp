@@ -275,41 +275,16 @@ TEST_F(PanelShell, LayoutPlacesControlsAtEachSizeClass)
         int titleBar, scrollBar, row;
     };
 
+    // clang-format off
     const Case cases[] = {
-        {992,
-         1.0f,
-         {876, 264, 40, 392},
-         {887, 784, 92, 92},
-         {64, 920, 8, 380},
-         {376, 232, 116, 32},
-         {940, 716, 48, 48},
-         {138, 868, 358, 380},
-         58,
-         12,
-         48},
-        {744,
-         0.75f,
-         {657, 198, 30, 294},
-         {665, 588, 69, 69},
-         {48, 690, 6, 285},
-         {282, 174, 87, 24},
-         {705, 537, 36, 36},
-         {103, 651, 268, 285},
-         43,
-         9,
-         36},
-        {496,
-         0.5f,
-         {438, 132, 20, 196},
-         {443, 392, 46, 46},
-         {32, 460, 4, 190},
-         {188, 116, 58, 16},
-         {470, 358, 24, 24},
-         {69, 434, 179, 190},
-         29,
-         6,
-         24},
+        {992, 1.0f, {876, 264, 40, 392}, {887, 784, 92, 92}, {64, 920, 8, 380}, {376, 232, 116, 32},
+         {940, 716, 48, 48}, {138, 868, 358, 380}, 58, 12, 48},
+        {744, 0.75f, {657, 198, 30, 294}, {665, 588, 69, 69}, {48, 690, 6, 285}, {282, 174, 87, 24},
+         {705, 537, 36, 36}, {103, 651, 268, 285}, 43, 9, 36},
+        {496, 0.5f, {438, 132, 20, 196}, {443, 392, 46, 46}, {32, 460, 4, 190}, {188, 116, 58, 16},
+         {470, 358, 24, 24}, {69, 434, 179, 190}, 29, 6, 24},
     };
+    // clang-format on
 
     for (const auto& k : cases)
     {
@@ -333,6 +308,28 @@ TEST_F(PanelShell, LayoutPlacesControlsAtEachSizeClass)
         EXPECT_EQ(c.m_comboLookAndFeel.uiScale, float(k.width) / 992.0f);
         EXPECT_EQ(c.m_encoderPosition, 61); // the next encoder report re-synchronises
         EXPECT_EQ(c.m_loopbackSourceCombo.getX(), 8);
+
+        // The pictures of the class, cut into frames of its size.
+        const auto side = PanelLayout::frameSide(k.bitmapClass);
+        const auto buttonSide = PanelLayout::scaled(48, float(k.width) / 992.0f);
+        EXPECT_EQ(c.m_backgroundImage.getBounds(), c.getLocalBounds());
+        for (auto* button : {&c.m_midiReconnectButton, &c.m_routingABButton, &c.m_routing34Button,
+                             &c.m_muteAllButton, &c.m_48V1, &c.m_phase4, &c.m_monoVC2, &c.m_stereo12,
+                             c.m_targetButtons.getUnchecked(3), &c.m_settingsButton})
+        {
+            EXPECT_EQ(button->getNormalImage().getBounds(), Rect(0, 0, side, side)) << button->getName();
+            EXPECT_EQ(button->getDownImage().getBounds(), Rect(0, 0, side, side)) << button->getName();
+        }
+
+        EXPECT_EQ(c.m_muteOutButtons.getUnchecked(0)->getDownImage().getBounds(),
+                  Rect(0, 0, buttonSide, buttonSide));
+        EXPECT_EQ(c.m_soloInButtons.getUnchecked(7)->getNormalImage().getBounds(),
+                  Rect(0, 0, buttonSide, buttonSide));
+        EXPECT_EQ(c.m_monitorButtons.getUnchecked(0)->getNormalImage().getBounds(),
+                  Rect(0, 0, PanelLayout::scaled(56, float(k.width) / 992.0f),
+                       PanelLayout::scaled(32, float(k.width) / 992.0f)));
+        EXPECT_EQ(c.m_snapshotButtons.getUnchecked(0)->getDownImage().getBounds(), Rect(0, 0, 302, 36));
+        EXPECT_EQ(c.m_snapshotEditButtons.getUnchecked(0)->getNormalImage().getBounds(), Rect(0, 0, 40, 36));
     }
 }
 
@@ -411,12 +408,15 @@ TEST_F(PanelShell, MiniMixerShowsTheLouderCrosspointOfItsPair)
 TEST_F(PanelShell, AboutBoxTextRow)
 {
     auto& c = make();
-    ASSERT_NE(c.m_aboutWindow.getComponent(), nullptr);
+    auto* aboutWindow = c.m_aboutWindow.getComponent();
+    ASSERT_NE(aboutWindow, nullptr);
     ASSERT_NE(c.m_aboutDialogWindow, nullptr);
     EXPECT_EQ(c.m_aboutDialogWindow->getName(), "About Vantor k6");
-    EXPECT_EQ(c.m_aboutDialogWindow->getContentComponent(), c.m_aboutWindow.getComponent());
+    EXPECT_EQ(c.m_aboutDialogWindow->getContentComponent(), aboutWindow);
 
-    auto& about = *c.m_aboutWindow;
+    auto& about = *aboutWindow;
+    EXPECT_EQ(about.getBounds(),
+              Rect(0, 0, 585, 212).withPosition(about.getPosition())); // the picture's size
     EXPECT_EQ(about.lines, juce::StringArray("Vantor k6 v2.1.0"));
     EXPECT_EQ(about.joinedText(), "Vantor k6 v2.1.0"); // no separator for one line
     EXPECT_EQ(about.closeButton->getBounds(), Rect(119, 166, 41, 23));
@@ -497,6 +497,21 @@ TEST_F(PanelShell, SidePanelHeaderPlacesItsHomeButton)
     EXPECT_FALSE(c.m_sidePanel.isPanelShowing());
 }
 
+TEST_F(PanelShell, DestructionLetsGoOfTheDeviceLibraryAndTheLink)
+{
+    rig->plugIn();
+    auto& c = make();
+    EXPECT_EQ(mydeviceStruct.context, &c);
+    ASSERT_TRUE(test::runUntil(
+        [&] { return c.m_midiConnection.getState() == VantorMidiConnection::LinkState::Connected; }));
+    EXPECT_TRUE(platform.rawDeviceState(rig->usb.usb).open);
+
+    component.reset();
+    EXPECT_EQ(mydeviceStruct.callback, nullptr);
+    EXPECT_EQ(mydeviceStruct.context, nullptr);
+    EXPECT_FALSE(platform.rawDeviceState(rig->usb.usb).open);
+}
+
 // Construction and destruction while the interface floods the panel with
 // meters: the link's input delivers on the bus thread into the queue until
 // the destructor has closed it.
@@ -544,6 +559,14 @@ TEST_F(PanelShell, Screenshots)
 
     if (auto* about = component->m_aboutWindow.getComponent(); about != nullptr && about->getWidth() > 0)
         writeScreenshot(about->createComponentSnapshot(about->getLocalBounds()), "panel-about.png");
+
+    // The whole surface as the user sees it once linked.
+    {
+        auto& c = make();
+        c.setSize(942, 1292);
+        c.enableAllElements(true);
+        writeScreenshot(c.createComponentSnapshot(c.getLocalBounds()), "panel-surface-942x1292.png");
+    }
 
     auto& c = makeAt(942);
     c.m_sidePanel.showOrHide(true);
