@@ -22,6 +22,4 @@ bool MainComponent::saveProperties()
     return true;
 }
 
-// The program's "/default", "/defaults" and "/init" starts call this; until the factory defaults
-// exist they only clear the stored window position.
 void MainComponent::setFactoryDefaults() {}
