@@ -262,7 +262,7 @@ TEST(FirmwareSplit, ModelDigitSearchStaysInsideTheImage)
     EXPECT_EQ(FirmwareSplit::findDigitAfter(bytes.data(), 3, "Vantor k"), 0);
 }
 
-TEST(UpdaterLog, GoesBesideTheTemporaryFolderOnlyWhereThatIsWritable)
+TEST(UpdaterLog, GoesBesideTheTemporaryFolderOnlyWhereThatIsWritableAndNotTheRoot)
 {
     juce::TemporaryFile parent;
     ASSERT_TRUE(parent.getFile().createDirectory());
@@ -271,6 +271,9 @@ TEST(UpdaterLog, GoesBesideTheTemporaryFolderOnlyWhereThatIsWritable)
     EXPECT_EQ(UpdaterLog::chooseLogFile(parent.getFile().getChildFile("tmp"), appData),
               parent.getFile().getChildFile("VantorUpdate.log"));
     EXPECT_EQ(UpdaterLog::chooseLogFile(parent.getFile().getChildFile("missing/tmp"), appData),
+              appData.getChildFile("VantorUpdate.log"));
+    // Never the filesystem root, whoever could write there.
+    EXPECT_EQ(UpdaterLog::chooseLogFile(juce::File("/tmp"), appData),
               appData.getChildFile("VantorUpdate.log"));
 }
 
