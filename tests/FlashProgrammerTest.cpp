@@ -103,6 +103,19 @@ struct EventRecorder : juce::MessageListener
     std::vector<Event> events;
 };
 
+/** A queue of its own with its recorder, for tests that run one job per case. */
+struct RecordedQueue
+{
+    RecordedQueue()
+    {
+        events.queue = &ops;
+        ops.getEngine().setTimings(fastTimings());
+    }
+
+    EventRecorder events;
+    COperation ops{&events};
+};
+
 class FlashTestBase : public ::testing::Test
 {
 protected:
@@ -239,10 +252,9 @@ TEST_F(FlashEngineTest, RefusedWritesEndInTheirEventWithNothingErased)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EventRecorder events;
-        COperation ops{&events};
-        events.queue = &ops;
-        ops.getEngine().setTimings(fastTimings());
+        RecordedQueue job;
+        auto& events = job.events;
+        auto& ops = job.ops;
         ops.AddSendDriverOperationByBuffer(driverImage(), 4096);
         ops.AddWriteOperation(imagePath().c_str(), 0, c.fileOffsetWords, c.flashOffsetWords, 0);
         ops.AutoConnect();
@@ -261,9 +273,9 @@ TEST_F(FlashEngineTest, DriverWithoutSectorTableIsRefused)
     const std::vector<uint8_t> shortDriver(18, 0x40); // the table runs past the driver's end
     for (const auto* driver : {&emptyDriver, &shortDriver})
     {
-        EventRecorder events;
-        COperation ops{&events};
-        ops.getEngine().setTimings(fastTimings());
+        RecordedQueue job;
+        auto& events = job.events;
+        auto& ops = job.ops;
         ops.AddSendDriverOperationByBuffer(driver->data(), (int)driver->size());
         ops.AutoConnect();
         ASSERT_TRUE(runUntil([&] { return events.has(EventType::DriverWithoutSectors); }));
@@ -324,10 +336,9 @@ TEST_F(FlashEngineTest, LateAnswersToRepeatedProbesAreNoSecondLoader)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EventRecorder events;
-        COperation ops{&events};
-        events.queue = &ops;
-        ops.getEngine().setTimings(fastTimings());
+        RecordedQueue job;
+        auto& events = job.events;
+        auto& ops = job.ops;
         loader.setFault(c.fault);
         loader.setDiscoveryReplyDelay(fastTimings().discoveryMs * 5);
         ops.AddSendDriverOperationByBuffer(driverImage(), 4096);
@@ -341,7 +352,9 @@ TEST_F(FlashEngineTest, LateAnswersToRepeatedProbesAreNoSecondLoader)
         EXPECT_EQ(events.has(EventType::SeveralLoaders), c.severalLoaders);
         EXPECT_GE(loader.getStatistics().probes, 2);
         if (!c.severalLoaders)
+        {
             EXPECT_TRUE(flashHoldsImage());
+        }
     }
 }
 
