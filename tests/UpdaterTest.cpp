@@ -316,6 +316,12 @@ TEST_F(UpdaterTest, TransferEndsOnlyWithTheWholeImageSentOnce)
         EXPECT_EQ(after.announcedLength, (std::uint32_t)stcPart().getSize());
         EXPECT_EQ(bootLoader.getReceivedImage(), stcPart());
 
+        // Nor does the same message start anything once the transfer is over.
+        bus.sendFromDevice(sim::SimStcBootLoader::defaultPortIdentifier, StcLoaderMessage::toMidi(c.message));
+        runFor(30 * fastTimings().protocolTickMs); // past the 20 ticks before a packet 0
+        EXPECT_EQ(bootLoader.getStatistics().starts, after.starts);
+        EXPECT_EQ(bootLoader.getStatistics().packets, after.packets);
+
         component.reset();
         unplug();
     }
@@ -444,8 +450,10 @@ TEST(UsbConnect, ProbesAllowedOutputsFromTheLastAndConnectsTheAnsweringPair)
     ProbeOwner owner;
     {
         usbconnect probe(&owner);
-        probe.connectTickMs = 1;
-        probe.starttrytogetstc(100);
+        // The program's pauses, shortened as the other tests shorten them.
+        const auto timings = fastTimings();
+        probe.connectTickMs = timings.probeConnectTickMs;
+        probe.starttrytogetstc(timings.probePeriodMs);
 
         auto helloCount = [&]
         {

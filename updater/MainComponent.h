@@ -160,7 +160,7 @@ private:
     void resendAfterStall();
     void handleChecksumReport(const StcLoaderMessage::LoaderReply& reply);
     void handleReadBack(const StcLoaderMessage::LoaderReply& reply);
-    /** Back to no transfer and no loader pair, as after a removal. */
+    /** Back to no transfer and no loader pair: after a removal and for a new update. */
     void resetLoaderProtocol();
     /** A new flash programmer, hidden, named as its reports must be. */
     void makeFlashProgrammer();
@@ -210,6 +210,8 @@ private:
     size_t stcImageSize = 0;
     /** The start message, and the end message, of this transfer reached the loader's pair. */
     bool startSent = false, endSent = false;
+    /** Packet 0 of this update has gone out. */
+    bool transferBegun = false;
 
     std::unique_ptr<juce::GroupComponent> toolsGroup;
     std::unique_ptr<juce::TextButton> loadButton;

@@ -151,6 +151,7 @@ void MainComponent::confirmUpdate(int result)
 
     updateButton->setEnabled(false);
     updateStarted = true;
+    resetLoaderProtocol();
 
     if (panelFile.exists())
     {

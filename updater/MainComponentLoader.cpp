@@ -86,8 +86,9 @@ void MainComponent::MagMidiInSysDeal(const StcLoaderMessage::LoaderReply& reply)
     case Kind::hello:
     {
         // Once packets flow, a hello answer (a late one, or the loader's own
-        // restart) must not announce a second transfer on top of this one.
-        if (ignoreLoaderHello != 0 || transferRunning != 0)
+        // restart) must not announce a second transfer on top of this one or
+        // after it: each update sends the image once.
+        if (ignoreLoaderHello != 0 || transferBegun)
             return;
 
         handshakeCountdown = 0;
@@ -268,6 +269,7 @@ void MainComponent::sendFirstPacket()
     sendPacket(0);
     loadButton->setEnabled(true);
     transferRunning = 1;
+    transferBegun = true;
     endSent = false;
     stallTicks = 0;
 }
@@ -278,7 +280,7 @@ void MainComponent::resetLoaderProtocol()
     startCountdown = endCountdown = handshakeCountdown = 0;
     stallTicks = 0;
     packetIndex = packetCount = 0;
-    startSent = endSent = false;
+    startSent = endSent = transferBegun = false;
     loaderConnected = 0;
     transferData.reset();
 }
