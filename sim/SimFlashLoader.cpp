@@ -39,6 +39,12 @@ void SimFlashLoader::setReplyDelay(int milliseconds)
     replyDelayMs = milliseconds;
 }
 
+void SimFlashLoader::setDiscoveryReplyDelay(int milliseconds)
+{
+    const juce::ScopedLock sl(lock);
+    discoveryReplyDelayMs = milliseconds;
+}
+
 std::vector<std::uint8_t> SimFlashLoader::getFlash(int offset, int length) const
 {
     const juce::ScopedLock sl(lock);
@@ -91,9 +97,10 @@ void SimFlashLoader::handleHostMessage(const juce::MidiMessage& message)
     {
     case Kind::probe:
         ++statistics.probes;
-        sendToHost(DxpFlashMessage::makeDiscoveryReply(request.outputIndex, false));
+        sendToHost(DxpFlashMessage::makeDiscoveryReply(request.outputIndex, false), discoveryReplyDelayMs);
         if (fault == Fault::twoLoaders)
-            sendToHost(DxpFlashMessage::makeDiscoveryReply(request.outputIndex, false));
+            sendToHost(DxpFlashMessage::makeDiscoveryReply(request.outputIndex, false),
+                       discoveryReplyDelayMs);
         break;
 
     case Kind::driverStart:

@@ -57,6 +57,9 @@ public:
     void setUnplugHandler(std::function<void()> handler);
     /** Every acknowledgement leaves this late, as a slower loader's would. */
     void setReplyDelay(int milliseconds);
+    /** Every answer to a discovery probe leaves this late, as a loader still busy
+        starting up (or a loaded host) would have it. */
+    void setDiscoveryReplyDelay(int milliseconds);
 
     std::vector<std::uint8_t> getFlash(int offset, int length) const;
     std::vector<std::uint8_t> getDriver() const;
@@ -73,7 +76,7 @@ private:
     Fault fault = Fault::none;
     Stage faultStage = Stage::write;
     int faultIndex = 0, faultCode = 3;
-    int replyDelayMs = 0;
+    int replyDelayMs = 0, discoveryReplyDelayMs = 0;
     std::function<void()> unplugHandler;
 
     bool expectingDriver = false, writing = false;

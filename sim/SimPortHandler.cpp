@@ -39,6 +39,7 @@ void SimPortHandler::unplug()
     // Removing the output waits for a receive in progress.
     bus.removeOutput(portIdentifier);
     bus.removeInput(portIdentifier);
+    handleUnplugged();
 }
 
 bool SimPortHandler::isPluggedIn() const

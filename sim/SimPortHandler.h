@@ -40,6 +40,9 @@ public:
 protected:
     /** Called on whichever host thread sent the message, one at a time. */
     virtual void handleHostMessage(const juce::MidiMessage& message) = 0;
+    /** Called once the ports have vanished: a handler forgets what a device
+        loses when its power goes. */
+    virtual void handleUnplugged() {}
 
     midiio::MidiBus& bus;
 

@@ -115,6 +115,7 @@ void SimStcBootLoader::handleHostMessage(const juce::MidiMessage& message)
         ++statistics.starts;
         image.clear();
         nextPacket = 0;
+        started = true;
         return;
 
     case 0x04:
@@ -130,8 +131,20 @@ void SimStcBootLoader::handleHostMessage(const juce::MidiMessage& message)
     }
 }
 
+void SimStcBootLoader::handleUnplugged()
+{
+    const juce::ScopedLock sl(lock);
+    started = false;
+}
+
 void SimStcBootLoader::handlePacket(const std::uint8_t* raw, int size)
 {
+    if (!started)
+    {
+        ++statistics.packetsWithoutStart;
+        return;
+    }
+
     if (size != packetSize || raw[8] != 32 || !checksumMatches(raw, size))
     {
         ++statistics.rejectedPackets;
@@ -212,6 +225,7 @@ void SimStcBootLoader::handleEnd(const std::uint8_t* raw, int size)
         sum += 1;
     sum &= 0xFFFF;
 
+    started = false; // the transfer is over: another needs its own start
     const auto low = (std::uint8_t)(sum & 0xFF), high = (std::uint8_t)(sum >> 8);
     const auto flags = (std::uint8_t)(((low & 0x80) != 0 ? 1 : 0) | ((high & 0x80) != 0 ? 2 : 0));
     reply(0x05, {0x00, flags, (std::uint8_t)(low & 0x7F), (std::uint8_t)(high & 0x7F)});

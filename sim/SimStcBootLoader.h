@@ -12,7 +12,10 @@ namespace vantor::sim
     32-byte packet after checking its length and checksum (a packet number
     below the next expected one is a rewind and is accepted), and answers the
     end message with the 16-bit sum of the bytes it stored up to the length
-    the host announced. Faults are injected on request. */
+    the host announced. Packets count only between a start and the answered
+    end: without a start they are dropped unanswered, as the real loader does.
+    Unplugging ends the transfer, as losing power would. Faults are injected on
+    request. */
 class SimStcBootLoader : public SimPortHandler
 {
 public:
@@ -35,6 +38,7 @@ public:
     struct Statistics
     {
         int hellos = 0, starts = 0, packets = 0, rejectedPackets = 0, rewinds = 0, ends = 0;
+        int packetsWithoutStart = 0;
         std::uint32_t announcedLength = 0;
     };
 
@@ -52,6 +56,7 @@ public:
 
 protected:
     void handleHostMessage(const juce::MidiMessage& message) override;
+    void handleUnplugged() override;
 
 private:
     void reply(std::uint8_t command, std::initializer_list<std::uint8_t> payload, int delayMs = 0);
@@ -66,6 +71,7 @@ private:
     std::uint8_t versionMajor = 1, versionMinor = 2;
     std::vector<std::uint8_t> image;
     int nextPacket = 0;
+    bool started = false;
     Statistics statistics;
 };
 } // namespace vantor::sim

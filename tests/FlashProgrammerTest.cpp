@@ -19,16 +19,25 @@ namespace
 {
 constexpr int imageSize = 0x20000;
 
+/** The engine's periods, all shortened by one factor so that they keep their order. */
 communication::Timings fastTimings()
 {
-    communication::Timings t;
-    t.discoveryMs = 20;
-    t.stepMs = 10;
-    t.readMs = 10;
-    t.idleMs = 10;
+    return communication::Timings{}.shortenedBy(20);
+}
+
+/** For the tests of giving up: a few discoveries, not the program's hundred. */
+communication::Timings givingUpSoon()
+{
+    auto t = fastTimings();
     t.discoveryRetryLimit = 3;
     return t;
 }
+
+/** Keeps the engine's log lines (a port-selection block per discovery) out of the test's output. */
+struct QuietLog : juce::Logger
+{
+    void logMessage(const juce::String&) override {}
+};
 
 /** Long enough for a time-out and a restarted timer to have shown themselves. */
 int settleMs()
@@ -94,14 +103,30 @@ struct EventRecorder : juce::MessageListener
     std::vector<Event> events;
 };
 
+/** A queue of its own with its recorder, for tests that run one job per case. */
+struct RecordedQueue
+{
+    RecordedQueue()
+    {
+        events.queue = &ops;
+        ops.getEngine().setTimings(fastTimings());
+    }
+
+    EventRecorder events;
+    COperation ops{&events};
+};
+
 class FlashTestBase : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        juce::Logger::setCurrentLogger(&quietLog);
         loader.plugIn();
         writeImage(makeImage(imageSize));
     }
+
+    void TearDown() override { juce::Logger::setCurrentLogger(nullptr); }
 
     void writeImage(const std::vector<uint8_t>& bytes)
     {
@@ -113,6 +138,7 @@ protected:
 
     bool flashHoldsImage() const { return loader.getFlash(0, (int)image.size()) == image; }
 
+    QuietLog quietLog;
     midiio::MidiBus bus;
     midiio::ScopedMidiSystem scopedBus{bus};
     sim::SimFlashLoader loader{bus};
@@ -226,10 +252,9 @@ TEST_F(FlashEngineTest, RefusedWritesEndInTheirEventWithNothingErased)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EventRecorder events;
-        COperation ops{&events};
-        events.queue = &ops;
-        ops.getEngine().setTimings(fastTimings());
+        RecordedQueue job;
+        auto& events = job.events;
+        auto& ops = job.ops;
         ops.AddSendDriverOperationByBuffer(driverImage(), 4096);
         ops.AddWriteOperation(imagePath().c_str(), 0, c.fileOffsetWords, c.flashOffsetWords, 0);
         ops.AutoConnect();
@@ -248,9 +273,9 @@ TEST_F(FlashEngineTest, DriverWithoutSectorTableIsRefused)
     const std::vector<uint8_t> shortDriver(18, 0x40); // the table runs past the driver's end
     for (const auto* driver : {&emptyDriver, &shortDriver})
     {
-        EventRecorder events;
-        COperation ops{&events};
-        ops.getEngine().setTimings(fastTimings());
+        RecordedQueue job;
+        auto& events = job.events;
+        auto& ops = job.ops;
         ops.AddSendDriverOperationByBuffer(driver->data(), (int)driver->size());
         ops.AutoConnect();
         ASSERT_TRUE(runUntil([&] { return events.has(EventType::DriverWithoutSectors); }));
@@ -261,6 +286,7 @@ TEST_F(FlashEngineTest, DriverWithoutSectorTableIsRefused)
 
 TEST_F(FlashEngineTest, DiscoveryIgnoresRepliesNamingOutputsItMayNotUse)
 {
+    queue.getEngine().setTimings(givingUpSoon());
     loader.setFault(Fault::silent);
     bus.addOutput(
         "Other synth", [](const juce::MidiMessage&) {}, "other-out");
@@ -294,6 +320,42 @@ TEST_F(FlashEngineTest, RepeatedDiscoveryFindsTheSameLoaderAgain)
     ASSERT_TRUE(runUntil([&] { return connections() == 2; }));
     EXPECT_FALSE(recorder.has(EventType::SeveralLoaders));
     EXPECT_TRUE(queue.getEngine().isConnected());
+}
+
+TEST_F(FlashEngineTest, LateAnswersToRepeatedProbesAreNoSecondLoader)
+{
+    // Answers that take several discovery periods: each probe sent meanwhile is
+    // answered later on the same pair.
+    struct Case
+    {
+        const char* name;
+        Fault fault;
+        bool severalLoaders;
+    };
+    const Case cases[] = {{"one loader", Fault::none, false}, {"two loaders", Fault::twoLoaders, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordedQueue job;
+        auto& events = job.events;
+        auto& ops = job.ops;
+        loader.setFault(c.fault);
+        loader.setDiscoveryReplyDelay(fastTimings().discoveryMs * 5);
+        ops.AddSendDriverOperationByBuffer(driverImage(), 4096);
+        ops.AddCheckIDOperation(0);
+        ASSERT_TRUE(ops.AddWriteOperation(imagePath().c_str(), 0, 0, 0, 0x400000));
+        ops.AutoConnect();
+
+        ASSERT_TRUE(runUntil([&] { return events.exhausted || events.has(EventType::SeveralLoaders); }));
+        // Until every answer is in: more of them than probes show a second loader at any time.
+        runFor(fastTimings().discoveryMs * 6);
+        EXPECT_EQ(events.has(EventType::SeveralLoaders), c.severalLoaders);
+        EXPECT_GE(loader.getStatistics().probes, 2);
+        if (!c.severalLoaders)
+        {
+            EXPECT_TRUE(flashHoldsImage());
+        }
+    }
 }
 
 TEST_F(FlashEngineTest, SimulatedLoaderRefusesToWriteOverUnerasedFlash)
@@ -478,8 +540,9 @@ TEST_F(JobRunnerTest, SilentLoaderIsRetriedThenGivenUpWithoutAlert)
 {
     loader.setFault(Fault::silent);
     auto& job = startJob();
+    job.getEngine().setTimings(givingUpSoon());
     ASSERT_TRUE(runUntil([&] { return job.getStatusText() == "Module Connecting ..."; }));
-    runFor(fastTimings().discoveryMs * (fastTimings().discoveryRetryLimit + 3));
+    runFor(givingUpSoon().discoveryMs * (givingUpSoon().discoveryRetryLimit + 3));
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_TRUE(owner.reports.empty());
     EXPECT_EQ(job.transState, WavTransClass::ImageGiven);

@@ -119,11 +119,10 @@ TEST_F(UpdaterDxpTest, DxpOnlyUpdateLeavesTheMicrocontrollerAlone)
 
 TEST_F(UpdaterDxpTest, PowerCycleWatchStaysQuietWhileTheFlashIsProgrammed)
 {
-    auto timings = fastTimings();
-    timings.progressWatchMs = 100;
-    timings.progressCheckMs = 100;
-    auto& updater = start(timings);
-    flashLoader.setReplyDelay(15); // the flash stage outlasts the watch by far
+    auto& updater = start();
+    // The flash stage outlasts the watch after the microcontroller's checksum by far.
+    const auto timings = fastTimings();
+    flashLoader.setReplyDelay((timings.progressWatchMs + timings.progressCheckMs) / 20);
     confirmUpdate();
     ASSERT_TRUE(runToCompletion()) << updater.getStatusText();
 

@@ -98,6 +98,72 @@ TEST(StcLoaderMessage, ChecksumsOfLoaderAndFile)
     EXPECT_EQ(Stc::fileChecksum(file.data(), file.size()), (300 * 255) & 0xFFFF);
 }
 
+TEST(StcLoaderMessage, RepliesAreReadOnlyAsFarAsTheyReach)
+{
+    using Kind = Stc::LoaderReply::Kind;
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"hello answer", {0xF0, 0x00, 0x20, 0x54, 0x35, 0x01, 0x00, 0x02, 0x05, 0x1F, 0xF7}, Kind::hello},
+        {"hello without its version",
+         {0xF0, 0x00, 0x20, 0x54, 0x35, 0x01, 0x00, 0x1A, 0xF7},
+         Kind::incomplete},
+        {"packet accepted", {0xF0, 0x00, 0x20, 0x54, 0x35, 0x04, 0x00, 0x00, 0x0D, 0xF7}, Kind::packetAnswer},
+        {"packet answer without status", {0xF0, 0x00, 0x20, 0x54, 0x35, 0x04, 0x00, 0xF7}, Kind::incomplete},
+        {"checksum",
+         {0xF0, 0x00, 0x20, 0x54, 0x35, 0x05, 0x00, 0x03, 0x7F, 0x7F, 0x00, 0xF7},
+         Kind::checksum},
+        {"checksum cut short",
+         {0xF0, 0x00, 0x20, 0x54, 0x35, 0x05, 0x00, 0x03, 0x7F, 0xF7},
+         Kind::incomplete},
+        {"busy", {0xF0, 0x00, 0x20, 0x54, 0x35, 0x0A, 0xF7}, Kind::busy},
+        {"read request", {0xF0, 0x00, 0x20, 0x54, 0x35, 0x07, 0xF7}, Kind::readRequest},
+        {"read-back data cut short",
+         {0xF0, 0x00, 0x20, 0x54, 0x35, 0x06, 0x00, 0x01, 0x02, 0xF7},
+         Kind::incomplete},
+        {"script acknowledgement", {0xF0, 0x00, 0x20, 0x54, 0x35, 0x3C, 0x00, 0xF7}, Kind::other},
+        {"other family", {0xF0, 0x00, 0x20, 0x54, 0x34, 0x01, 0x00, 0x02, 0x05, 0x1F, 0xF7}, Kind::none},
+        {"no closing F7", {0xF0, 0x00, 0x20, 0x54, 0x35, 0x01, 0x00, 0x02, 0x05, 0x1F}, Kind::none},
+        {"header only", {0xF0, 0x00, 0x20, 0x54, 0x35, 0xF7}, Kind::none},
+        {"empty", {}, Kind::none},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Stc::parseLoaderReply(c.bytes.data(), (int)c.bytes.size()).kind, c.kind);
+    }
+
+    const auto hello = Stc::parseLoaderReply(cases[0].bytes.data(), (int)cases[0].bytes.size());
+    EXPECT_EQ(hello.versionMajor, 2);
+    EXPECT_EQ(hello.versionMinor, 5);
+    EXPECT_EQ(Stc::parseLoaderReply(cases[4].bytes.data(), (int)cases[4].bytes.size()).checksum, 0xFFFF);
+
+    // Read-back data: 32 bytes in eight packed groups.
+    std::array<std::uint8_t, 32> data{};
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = (std::uint8_t)(0xF0 - i * 5);
+    Bytes readBack{0xF0, 0x00, 0x20, 0x54, 0x35, 0x06, 0x00};
+    for (int group = 0; group < 8; ++group)
+    {
+        const auto packed = Stc::pack(data.data() + group * 4);
+        readBack.insert(readBack.end(), packed.begin(), packed.end());
+    }
+    readBack.insert(readBack.end(), {0x00, 0xF7});
+    const auto reply = Stc::parseLoaderReply(readBack.data(), (int)readBack.size());
+    EXPECT_EQ(reply.kind, Kind::readBack);
+    EXPECT_EQ(reply.data, data);
+
+    // Longer than the host's reply buffer: refused whatever it holds.
+    Bytes tooLong(Stc::replyBufferSize + 1, 0x00);
+    std::copy(cases[0].bytes.begin(), cases[0].bytes.end() - 1, tooLong.begin());
+    tooLong.back() = 0xF7;
+    EXPECT_EQ(Stc::parseLoaderReply(tooLong.data(), (int)tooLong.size()).kind, Kind::tooLong);
+}
+
 TEST(VantorPortGuard, AllowsModelPortsElseBootModePorts)
 {
     struct Case
@@ -196,7 +262,7 @@ TEST(FirmwareSplit, ModelDigitSearchStaysInsideTheImage)
     EXPECT_EQ(FirmwareSplit::findDigitAfter(bytes.data(), 3, "Vantor k"), 0);
 }
 
-TEST(UpdaterLog, GoesBesideTheTemporaryFolderOnlyWhereThatIsWritable)
+TEST(UpdaterLog, GoesBesideTheTemporaryFolderOnlyWhereThatIsWritableAndNotTheRoot)
 {
     juce::TemporaryFile parent;
     ASSERT_TRUE(parent.getFile().createDirectory());
@@ -205,6 +271,9 @@ TEST(UpdaterLog, GoesBesideTheTemporaryFolderOnlyWhereThatIsWritable)
     EXPECT_EQ(UpdaterLog::chooseLogFile(parent.getFile().getChildFile("tmp"), appData),
               parent.getFile().getChildFile("VantorUpdate.log"));
     EXPECT_EQ(UpdaterLog::chooseLogFile(parent.getFile().getChildFile("missing/tmp"), appData),
+              appData.getChildFile("VantorUpdate.log"));
+    // Never the filesystem root, whoever could write there.
+    EXPECT_EQ(UpdaterLog::chooseLogFile(juce::File("/tmp"), appData),
               appData.getChildFile("VantorUpdate.log"));
 }
 

@@ -163,7 +163,8 @@ TEST_P(UpdaterFaultTest, RecoverableFaultsStillDeliverTheExactImage)
 {
     const auto& c = GetParam();
     bootLoader.setFault(c.fault, c.packet);
-    bootLoader.setBusyReports(4, 80); // 320 ms in all, each gap well below the 210-ms stall limit
+    // 600 ms in all, past the 420-ms stall limit, but each gap well below it.
+    bootLoader.setBusyReports(6, 100);
 
     auto& updater = start();
     startUpdate();
@@ -226,10 +227,7 @@ TEST_F(UpdaterTest, SilentLoaderAsksForAPowerCycle)
 TEST_F(UpdaterTest, WrongHelloIsNeverTakenAsTheLoadersAnswer)
 {
     bootLoader.setFault(Fault::wrongHello);
-    auto timings = fastTimings();
-    timings.progressWatchMs = 300;
-    timings.progressCheckMs = 300;
-    auto& updater = start(timings);
+    auto& updater = start();
     startUpdate();
     ASSERT_TRUE(waitForStatus(powerCycleText));
     EXPECT_TRUE(updater.getProbe()->isProbing());
@@ -249,7 +247,7 @@ TEST_F(UpdaterTest, IapOnlyUpdateFinishesAfterTheStcStage)
     EXPECT_EQ(updater.getFlashProgrammer()->transState, WavTransClass::NoJob);
 }
 
-TEST_F(UpdaterTest, RemovalDuringTheTransferStopsItAndArrivalOffersTheUpdateAgain)
+TEST_F(UpdaterTest, RemovalDuringTheTransferStopsItAndARetryStartsAfresh)
 {
     auto& updater = start();
     startUpdate();
@@ -258,14 +256,75 @@ TEST_F(UpdaterTest, RemovalDuringTheTransferStopsItAndArrivalOffersTheUpdateAgai
     unplug();
     ASSERT_TRUE(waitForStatus(waitingText));
     EXPECT_TRUE(quitValues.isEmpty());
-    const auto packetsAtRemoval = bootLoader.getStatistics().packets;
-    runFor(300);
-    EXPECT_EQ(bootLoader.getStatistics().packets, packetsAtRemoval);
+    EXPECT_FALSE(updater.isTransferRunning());
+    const auto atRemoval = bootLoader.getStatistics();
 
-    // Back during an update with nothing sent: Update is offered again.
+    // Back during an update with nothing sent: Update is offered again once the
+    // wait for progress has passed, which is longer than the stall limit.
     plugIn();
     ASSERT_TRUE(waitForStatus(connectedText));
     ASSERT_TRUE(runUntil([&] { return updater.getUpdateButton().isEnabled(); }));
+    EXPECT_EQ(updater.getProgress(), 0.0);
+    EXPECT_EQ(bootLoader.getStatistics().packets, atRemoval.packets);
+
+    // The retry greets the loader on the pair it connects and announces the
+    // transfer before any packet (the loader drops packets without a start).
+    boxes.clear();
+    component->getUpdateButton().triggerClick();
+    ASSERT_TRUE(waitForStatus(stcDoneText, 60000)) << updater.getStatusText();
+    const auto done = bootLoader.getStatistics();
+    EXPECT_EQ(bootLoader.getReceivedImage(), stcPart());
+    EXPECT_EQ(done.starts, atRemoval.starts + 1);
+    EXPECT_GE(done.hellos, atRemoval.hellos + 2); // the probe's and the connected pair's
+    EXPECT_EQ(done.packetsWithoutStart, 0);
+}
+
+TEST_F(UpdaterTest, TransferEndsOnlyWithTheWholeImageSentOnce)
+{
+    // Messages of the loader that arrive in the middle of the transfer, as if
+    // the loader had restarted or a late answer had come in.
+    struct Case
+    {
+        const char* name;
+        StcLoaderMessage::Bytes message;
+    };
+    const auto sum = StcLoaderMessage::fileChecksum(stcPart().getData(), stcPart().getSize());
+    const auto low = (juce::uint8)(sum & 0xFF), high = (juce::uint8)(sum >> 8);
+    const Case cases[] = {
+        {"hello answer", {0xF0, 0x00, 0x20, 0x54, 0x35, 0x01, 0x00, 0x01, 0x02, 0x3F, 0xF7}},
+        {"checksum report before the end message",
+         {0xF0, 0x00, 0x20, 0x54, 0x35, 0x05, 0x00, (juce::uint8)((low >> 7) | ((high >> 7) << 1)),
+          (juce::uint8)(low & 0x7F), (juce::uint8)(high & 0x7F), 0x00, 0xF7}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto& updater = start();
+        boxes.clear();
+        startUpdate();
+        ASSERT_TRUE(
+            runUntil([&] { return updater.isTransferRunning() && updater.getProgress() > 0.1; }, 60000));
+        const auto before = bootLoader.getStatistics();
+        bus.sendFromDevice(sim::SimStcBootLoader::defaultPortIdentifier, StcLoaderMessage::toMidi(c.message));
+
+        ASSERT_TRUE(runUntil([&] { return !updater.isTransferRunning(); }, 60000));
+        EXPECT_EQ(updater.getStatusText(), stcDoneText);
+        const auto after = bootLoader.getStatistics();
+        EXPECT_EQ(after.starts, before.starts);
+        EXPECT_EQ(after.ends, before.ends + 1);
+        EXPECT_EQ(after.announcedLength, (std::uint32_t)stcPart().getSize());
+        EXPECT_EQ(bootLoader.getReceivedImage(), stcPart());
+
+        // Nor does the same message start anything once the transfer is over.
+        bus.sendFromDevice(sim::SimStcBootLoader::defaultPortIdentifier, StcLoaderMessage::toMidi(c.message));
+        runFor(30 * fastTimings().protocolTickMs); // past the 20 ticks before a packet 0
+        EXPECT_EQ(bootLoader.getStatistics().starts, after.starts);
+        EXPECT_EQ(bootLoader.getStatistics().packets, after.packets);
+
+        component.reset();
+        unplug();
+    }
 }
 
 TEST_F(UpdaterTest, DxpOnlyUpdateAndFlashReports)
@@ -391,8 +450,10 @@ TEST(UsbConnect, ProbesAllowedOutputsFromTheLastAndConnectsTheAnsweringPair)
     ProbeOwner owner;
     {
         usbconnect probe(&owner);
-        probe.connectTickMs = 1;
-        probe.starttrytogetstc(100);
+        // The program's pauses, shortened as the other tests shorten them.
+        const auto timings = fastTimings();
+        probe.connectTickMs = timings.probeConnectTickMs;
+        probe.starttrytogetstc(timings.probePeriodMs);
 
         auto helloCount = [&]
         {

@@ -19,23 +19,14 @@ inline const juce::String powerCycleText = "Please power the device\nOFF and ON!
 inline const juce::String completedText =
     "Programming completed successfully.\nPlease restart the device \nby power-cycling it.";
 
+/** The program's intervals, all shortened by one factor so that they keep the
+    program's order (the stall limit below the wait before Update is offered
+    again, the probe's connect pause below its period...). */
+constexpr int timingFactor = 5;
+
 inline UpdaterTimings fastTimings()
 {
-    UpdaterTimings t;
-    t.portDiscoveryFirstMs = 10;
-    t.portDiscoveryRetryMs = 10;
-    t.protocolTickMs = 10;
-    t.protocolTickSlowMs = 20;
-    t.protocolTickFirstMs = 20;
-    t.updateEnableMs = 50;
-    // The watchdogs stay out of the way unless a test wants them.
-    t.progressWatchAfterAttachMs = 600000;
-    t.progressWatchMs = 600000;
-    t.progressCheckMs = 600000;
-    t.probePeriodMs = 20;
-    t.probeConnectTickMs = 1;
-    t.closeDelayMs = 50;
-    return t;
+    return UpdaterTimings{}.shortenedBy(timingFactor);
 }
 
 class UpdaterFixture : public ::testing::Test

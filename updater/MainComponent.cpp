@@ -45,6 +45,19 @@ void quitWithReturnValue(int returnValue)
 }
 } // namespace
 
+UpdaterTimings UpdaterTimings::shortenedBy(int factor) const
+{
+    auto shorter = [factor](int ms) { return juce::jmax(1, ms / factor); };
+    UpdaterTimings t = *this;
+    for (auto* ms :
+         {&t.portDiscoveryFirstMs, &t.portDiscoveryRetryMs, &t.protocolTickMs, &t.protocolTickSlowMs,
+          &t.protocolTickFirstMs, &t.updateEnableMs, &t.progressWatchAfterAttachMs, &t.progressWatchMs,
+          &t.progressCheckMs, &t.probePeriodMs, &t.probeConnectTickMs, &t.closeDelayMs})
+        *ms = shorter(*ms);
+    t.flash = flash.shortenedBy(factor);
+    return t;
+}
+
 MainComponent::MainComponent(const Timings& timingsToUse, const juce::StringArray& commandLine)
     : quitApplication(quitWithReturnValue)
     , splitFolder(juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StcLoaderMessage.h"
 #include "WavTransClass.h"
 #include "devicelib/DeviceAccess.h"
 #include "midiio/MidiDeviceList.h"
@@ -22,7 +23,8 @@ enum UpdaterTimerId
     progressCheckTimer = 5,
 };
 
-/** Every interval the update waits, in ms; tests shorten them. */
+/** Every interval the update waits, in ms. Tests shorten them all by one
+    factor (shortenedBy), so they keep the order the program relies on. */
 struct UpdaterTimings
 {
     int portDiscoveryFirstMs = 1000;
@@ -37,6 +39,11 @@ struct UpdaterTimings
     int probePeriodMs = 1500;
     int probeConnectTickMs = 5;
     int closeDelayMs = 2500;
+    /** The flash programmer's, for each one the update creates. */
+    communication::Timings flash;
+
+    /** Every interval divided by factor (at least 1 ms). */
+    UpdaterTimings shortenedBy(int factor) const;
 };
 
 /** The updater's window content and the controller of a whole update: it finds
@@ -104,9 +111,8 @@ public:
 
     //==============================================================================
     // Boot-loader protocol
-    /** command points at the command byte of a copied loader message whose
-        bytes from there on number available. */
-    void MagMidiInSysDeal(const juce::uint8* command, int available);
+    /** Handles one message from the boot loader. */
+    void MagMidiInSysDeal(const StcLoaderMessage::LoaderReply& reply);
     static juce::uint8 checksunfun(const juce::uint8* bytes, int count);
     static void getdatafun(const juce::uint8* in, juce::uint8* out);
     void shuaxinyejin();
@@ -152,8 +158,12 @@ private:
     void sendEnd();
     void sendFirstPacket();
     void resendAfterStall();
-    void handleChecksumReport(const juce::uint8* command, int available);
-    void handleReadBack(const juce::uint8* command, int available);
+    void handleChecksumReport(const StcLoaderMessage::LoaderReply& reply);
+    void handleReadBack(const StcLoaderMessage::LoaderReply& reply);
+    /** Back to no transfer and no loader pair: after a removal and for a new update. */
+    void resetLoaderProtocol();
+    /** A new flash programmer, hidden, named as its reports must be. */
+    void makeFlashProgrammer();
     vantor::midiio::MidiDeviceList& listFor(bool isInput) { return isInput ? midiInputs : midiOutputs; }
     const vantor::midiio::MidiDeviceList& listFor(bool isInput) const
     {
@@ -196,6 +206,12 @@ private:
     bool updateStarted = false;
     /** The file the transfer sends, read once when packet 0 goes out. */
     juce::MemoryBlock transferData;
+    /** Bytes of the STC part of the embedded image: what every transfer must send. */
+    size_t stcImageSize = 0;
+    /** The start message, and the end message, of this transfer reached the loader's pair. */
+    bool startSent = false, endSent = false;
+    /** Packet 0 of this update has gone out. */
+    bool transferBegun = false;
 
     std::unique_ptr<juce::GroupComponent> toolsGroup;
     std::unique_ptr<juce::TextButton> loadButton;

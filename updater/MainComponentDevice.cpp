@@ -59,6 +59,10 @@ void MainComponent::OnPtApiCallback(HwIoDev*, QVX_CallbackEvent event)
     }
 
     progress = 0.0;
+    // Whatever was under way went with the interface: a transfer left marked as
+    // running would resend into the void and keep Update from being offered again,
+    // and a pair still marked connected would skip the hello on the next try.
+    resetLoaderProtocol();
     updateDeviceList(true);
     updateDeviceList(false);
     initExternalClasses();
@@ -83,12 +87,18 @@ void MainComponent::OnPtApiCallback(HwIoDev*, QVX_CallbackEvent event)
     dxpVersionLabel->setText({}, juce::dontSendNotification);
 }
 
+void MainComponent::makeFlashProgrammer()
+{
+    wavTrans = std::make_unique<WavTransClass>(this);
+    wavTrans->getEngine().setTimings(timings.flash);
+    addChildComponent(*wavTrans);
+    wavTrans->setName("new component");
+}
+
 void MainComponent::initExternalClasses()
 {
     wavTrans.reset();
-    wavTrans = std::make_unique<WavTransClass>(this);
-    addChildComponent(*wavTrans);
-    wavTrans->setName("new component");
+    makeFlashProgrammer();
 
     if (probe != nullptr)
         probe->stopconnenct();
@@ -141,6 +151,7 @@ void MainComponent::confirmUpdate(int result)
 
     updateButton->setEnabled(false);
     updateStarted = true;
+    resetLoaderProtocol();
 
     if (panelFile.exists())
     {
@@ -210,6 +221,7 @@ bool MainComponent::loadResource()
     }
 
     stcFilePath = split.stcFile.getFullPathName();
+    stcImageSize = (size_t)QVXBIN::Vantor_k6_STC_v200_DXP_v20E_Combined_binSize - FirmwareSplit::dxpPartSize;
     dxpFilePath = split.dxpFile.getFullPathName();
     updateMode = 0;
 
@@ -283,10 +295,7 @@ void MainComponent::WavClassMessageCallback(WavTransClass* reporter)
         // The reporter is still on the call stack: it goes once this call has returned.
         removeChildComponent(reporter);
         juce::MessageManager::callAsync([finished = std::shared_ptr<WavTransClass>(wavTrans.release())] {});
-        wavTrans = std::make_unique<WavTransClass>(this);
-        addAndMakeVisible(*wavTrans);
-        wavTrans->setName("new component");
-        wavTrans->setVisible(false);
+        makeFlashProgrammer();
         portReleaseCountdown = 10;
         break;
     }

@@ -34,7 +34,7 @@ void MainComponent::sendPacket(int number)
 
 void MainComponent::sendEnd()
 {
-    sendToLoader(Stc::makeEnd((std::uint32_t)transferData.getSize(), loaderFamily));
+    endSent = sendToLoader(Stc::makeEnd((std::uint32_t)transferData.getSize(), loaderFamily)) || endSent;
 }
 
 void MainComponent::handleIncomingMidiMessage_fun(const juce::MidiDeviceInfo&,
@@ -43,22 +43,19 @@ void MainComponent::handleIncomingMidiMessage_fun(const juce::MidiDeviceInfo&,
     if (!message.isSysEx())
         return;
 
-    const int size = message.getRawDataSize();
-    if (size > Stc::replyBufferSize)
+    const auto reply = Stc::parseLoaderReply(message, loaderFamily);
+    if (reply.kind == Stc::LoaderReply::Kind::tooLong)
     {
-        juce::Logger::writeToLog("Loader message too long, dropped (" + juce::String(size) + " bytes)");
+        juce::Logger::writeToLog("Loader message too long, dropped (" +
+                                 juce::String(message.getRawDataSize()) + " bytes)");
         return;
     }
-    if (!Stc::isLoaderMessage(message, loaderFamily))
+    if (reply.kind == Stc::LoaderReply::Kind::none)
     {
         juce::Logger::writeToLog("Unknown MIDI MSG...");
         return;
     }
-
-    juce::uint8 buffer[Stc::replyBufferSize] = {};
-    std::memcpy(buffer, message.getRawData(), (size_t)size);
-    // Bytes from the command byte up to, not including, the F7.
-    MagMidiInSysDeal(buffer + Stc::commandOffset, size - 1 - Stc::commandOffset);
+    MagMidiInSysDeal(reply);
 }
 
 void MainComponent::usbisconnectornot(juce::uint8 connected)
@@ -81,42 +78,44 @@ void MainComponent::usbisconnectornot(juce::uint8 connected)
     }
 }
 
-void MainComponent::MagMidiInSysDeal(const juce::uint8* command, int available)
+void MainComponent::MagMidiInSysDeal(const StcLoaderMessage::LoaderReply& reply)
 {
-    // available counts the command byte and what follows it before the F7;
-    // a reply too short for what its command carries is ignored.
-    auto has = [available](int offsetFromCommand) { return offsetFromCommand < available; };
-
-    switch (command[0])
+    using Kind = Stc::LoaderReply::Kind;
+    switch (reply.kind)
     {
-    case Stc::hello:
+    case Kind::hello:
     {
-        if (ignoreLoaderHello != 0 || !has(3))
+        // Once packets flow, a hello answer (a late one, or the loader's own
+        // restart) must not announce a second transfer on top of this one or
+        // after it: each update sends the image once.
+        if (ignoreLoaderHello != 0 || transferBegun)
             return;
 
         handshakeCountdown = 0;
         loadButton->setEnabled(true);
         statusLabel->setText(juce::translate("Connection established."), juce::dontSendNotification);
         startTimer(progressWatchTimer, timings.progressWatchMs);
-        loaderVersion[0] = command[2];
-        loaderVersion[1] = command[3];
+        loaderVersion[0] = reply.versionMajor;
+        loaderVersion[1] = reply.versionMinor;
         infoLabel->setText(
             juce::String::formatted("vantor stc version %d.%d", loaderVersion[0], loaderVersion[1]),
             juce::dontSendNotification);
-        sendToLoader(Stc::makeStart(loaderFamily));
+        // The probe's own answer arrives before the pair is connected: its start
+        // goes nowhere, and packet 0 waits for a start that reached the loader.
+        startSent = sendToLoader(Stc::makeStart(loaderFamily));
         startCountdown = 20;
         startTimer(protocolTimer, timings.protocolTickMs);
         return;
     }
 
-    case Stc::packet:
+    case Kind::packetAnswer:
     {
-        if (!has(2) || transferRunning == 0)
+        if (transferRunning == 0)
             return;
 
         stallTicks = 0;
         // Anything but an acceptance asks for the same packet again.
-        const bool accepted = command[2] == 0;
+        const bool accepted = reply.status == 0;
         if (accepted)
             ++packetIndex;
         messageLabel->setText(accepted ? juce::String::formatted("Sent message number %d", packetIndex)
@@ -137,40 +136,51 @@ void MainComponent::MagMidiInSysDeal(const juce::uint8* command, int available)
         return;
     }
 
-    case Stc::end:
-        handleChecksumReport(command, available);
+    case Kind::checksum:
+        handleChecksumReport(reply);
         return;
 
-    case Stc::busy:
+    case Kind::busy:
         stallTicks = 0;
         return;
 
-    case Stc::readRequest:
+    case Kind::readRequest:
         sendToLoader(Stc::makeReadReply(loaderFamily));
         return;
 
-    case Stc::readReply:
-        handleReadBack(command, available);
+    case Kind::readBack:
+        handleReadBack(reply);
         return;
 
+    case Kind::none:
+    case Kind::tooLong:
+    case Kind::incomplete:
+    case Kind::other:
     default:
         return;
     }
 }
 
-void MainComponent::handleChecksumReport(const juce::uint8* command, int available)
+void MainComponent::handleChecksumReport(const StcLoaderMessage::LoaderReply& reply)
 {
-    if (available < 5 || transferRunning == 0)
+    // Only the answer to the end message ends a transfer.
+    if (transferRunning == 0 || !endSent)
         return;
 
     endCountdown = 0;
     transferRunning = 0;
     stallTicks = 0;
 
-    const auto deviceSum = Stc::loaderChecksum(command[2], command[3], command[4]);
+    const auto deviceSum = reply.checksum;
     const auto fileSum = Stc::fileChecksum(transferData.getData(), transferData.getSize());
+    // A sum alone cannot tell the image sent once from other data that adds up the
+    // same (the image twice over, say): the length the loader summed must match too.
+    const bool wholeImage = transferData.getSize() == stcImageSize;
+    if (!wholeImage)
+        juce::Logger::writeToLog("Transfer announced " + juce::String((juce::int64)transferData.getSize()) +
+                                 " bytes, the image holds " + juce::String((juce::int64)stcImageSize));
 
-    if (deviceSum != fileSum)
+    if (deviceSum != fileSum || !wholeImage)
     {
         updateButton->setEnabled(true);
         statusLabel->setText(juce::translate("Upload failed, because of a checksum error\nPlease try again!"),
@@ -201,17 +211,9 @@ void MainComponent::handleChecksumReport(const juce::uint8* command, int availab
     juce::Logger::writeToLog(messageLabel->getText());
 }
 
-void MainComponent::handleReadBack(const juce::uint8* command, int available)
+void MainComponent::handleReadBack(const StcLoaderMessage::LoaderReply& reply)
 {
-    if (available < 2 + 40)
-        return;
-
-    juce::uint8 block[Stc::packetDataSize];
-    for (int group = 0; group < 8; ++group)
-    {
-        const auto four = Stc::unpack(command + 2 + group * 5);
-        std::copy(four.begin(), four.end(), block + group * 4);
-    }
+    const auto& block = reply.data;
 
     juce::MemoryBlock file;
     juce::File(currentFilePath).loadFileAsData(file);
@@ -242,9 +244,23 @@ void MainComponent::sendFirstPacket()
 {
     messageLabel->setText("message check error2", juce::dontSendNotification);
 
-    const juce::File file(currentFilePath);
-    if (currentFilePath.isEmpty() || !file.existsAsFile() || !file.loadFileAsData(transferData))
+    if (!startSent)
+    {
+        // The hello answer that armed this came before the pair was connected;
+        // the answer on the connected pair arms it again.
+        juce::Logger::writeToLog("No start message reached the loader yet: packet 0 waits");
         return;
+    }
+
+    // Exactly stc.bin, once: loading appends to what the block holds.
+    transferData.reset();
+    const juce::File file(currentFilePath);
+    if (currentFilePath.isEmpty() || !file.existsAsFile() || !file.loadFileAsData(transferData) ||
+        transferData.getSize() != stcImageSize)
+    {
+        transferData.reset();
+        return;
+    }
 
     packetIndex = 0;
     packetCount = Stc::packetCountOf((juce::int64)transferData.getSize());
@@ -253,7 +269,20 @@ void MainComponent::sendFirstPacket()
     sendPacket(0);
     loadButton->setEnabled(true);
     transferRunning = 1;
+    transferBegun = true;
+    endSent = false;
     stallTicks = 0;
+}
+
+void MainComponent::resetLoaderProtocol()
+{
+    transferRunning = 0;
+    startCountdown = endCountdown = handshakeCountdown = 0;
+    stallTicks = 0;
+    packetIndex = packetCount = 0;
+    startSent = endSent = transferBegun = false;
+    loaderConnected = 0;
+    transferData.reset();
 }
 
 void MainComponent::resendAfterStall()

@@ -153,11 +153,88 @@ std::uint16_t fileChecksum(const void* data, size_t size)
     return (std::uint16_t)sum;
 }
 
+namespace
+{
+bool isFramed(const std::uint8_t* raw, int size, std::uint8_t familyByte)
+{
+    return raw != nullptr && size >= 7 && DeviceSysExHeader::matches(raw, size, familyByte) &&
+           raw[size - 1] == DeviceSysExHeader::sysExEnd;
+}
+} // namespace
+
 bool isLoaderMessage(const juce::MidiMessage& message, std::uint8_t familyByte)
 {
-    const auto size = message.getRawDataSize();
-    auto* raw = message.getRawData();
-    return size >= 7 && DeviceSysExHeader::matches(raw, size, familyByte) &&
-           raw[size - 1] == DeviceSysExHeader::sysExEnd;
+    return isFramed(message.getRawData(), message.getRawDataSize(), familyByte);
+}
+
+LoaderReply parseLoaderReply(const std::uint8_t* raw, int size, std::uint8_t familyByte)
+{
+    using Kind = LoaderReply::Kind;
+    LoaderReply reply;
+    if (size > replyBufferSize)
+    {
+        reply.kind = Kind::tooLong;
+        return reply;
+    }
+    if (!isFramed(raw, size, familyByte))
+        return reply;
+
+    const auto* command = raw + commandOffset;
+    reply.command = command[0];
+    // Bytes from the command byte up to, not including, the F7.
+    const int available = size - 1 - commandOffset;
+    auto carries = [&](int bytesFromCommand, Kind kind)
+    {
+        reply.kind = available >= bytesFromCommand ? kind : Kind::incomplete;
+        return reply.kind == kind;
+    };
+
+    switch (reply.command)
+    {
+    case hello:
+        if (carries(4, Kind::hello))
+        {
+            reply.versionMajor = command[2];
+            reply.versionMinor = command[3];
+        }
+        break;
+
+    case packet:
+        if (carries(3, Kind::packetAnswer))
+            reply.status = command[2];
+        break;
+
+    case end:
+        if (carries(5, Kind::checksum))
+            reply.checksum = loaderChecksum(command[2], command[3], command[4]);
+        break;
+
+    case busy:
+        reply.kind = Kind::busy;
+        break;
+
+    case readRequest:
+        reply.kind = Kind::readRequest;
+        break;
+
+    case readReply:
+        if (carries(2 + 8 * 5, Kind::readBack))
+            for (int group = 0; group < 8; ++group)
+            {
+                const auto four = unpack(command + 2 + group * 5);
+                std::copy(four.begin(), four.end(), reply.data.begin() + group * 4);
+            }
+        break;
+
+    default:
+        reply.kind = Kind::other;
+        break;
+    }
+    return reply;
+}
+
+LoaderReply parseLoaderReply(const juce::MidiMessage& message, std::uint8_t familyByte)
+{
+    return parseLoaderReply(message.getRawData(), message.getRawDataSize(), familyByte);
 }
 } // namespace StcLoaderMessage

@@ -77,4 +77,34 @@ std::uint16_t fileChecksum(const void* data, size_t size);
 /** Whether the message is a complete loader message of this family: header,
     family, command and the final F7. */
 bool isLoaderMessage(const juce::MidiMessage& message, std::uint8_t familyByte = family);
+
+/** One message from the loader as the host reads it. Apart from the frame and
+    the family nothing of a reply is verified: neither its length beyond what
+    its command carries nor its checksum byte. */
+struct LoaderReply
+{
+    enum class Kind
+    {
+        none,         // not a framed loader message of this family
+        tooLong,      // longer than the host's reply buffer
+        incomplete,   // too short for what its command carries
+        hello,        // 01: the loader's version
+        packetAnswer, // 04: status 0 accepted, anything else refused
+        checksum,     // 05: the loader's sum of what it stored
+        busy,         // 0A
+        readRequest,  // 07: asks for the 06 read reply
+        readBack,     // 06: 32 bytes of flash read back
+        other,        // any other command, the script acknowledgements among them
+    };
+
+    Kind kind = Kind::none;
+    std::uint8_t command = 0;
+    std::uint8_t versionMajor = 0, versionMinor = 0;
+    std::uint8_t status = 0;
+    std::uint16_t checksum = 0;
+    std::array<std::uint8_t, packetDataSize> data{};
+};
+
+LoaderReply parseLoaderReply(const std::uint8_t* bytes, int size, std::uint8_t familyByte = family);
+LoaderReply parseLoaderReply(const juce::MidiMessage& message, std::uint8_t familyByte = family);
 } // namespace StcLoaderMessage

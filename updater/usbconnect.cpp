@@ -245,9 +245,8 @@ bool usbconnect::isHelloAnswer(const juce::MidiMessage& message) const
 {
     // The answer carries the loader's version at offsets 7 and 8; the host's
     // own hello, should a port echo it, is no answer.
-    if (!StcLoaderMessage::isLoaderMessage(message, loaderFamily) || message.getRawDataSize() < 10)
-        return false;
-    if (message.getRawData()[StcLoaderMessage::commandOffset] != StcLoaderMessage::hello)
+    using Kind = StcLoaderMessage::LoaderReply::Kind;
+    if (StcLoaderMessage::parseLoaderReply(message, loaderFamily).kind != Kind::hello)
         return false;
     return StcLoaderMessage::bytesOf(message) != StcLoaderMessage::makeHello(loaderFamily);
 }

@@ -83,7 +83,11 @@ int CWaveFile::LoadWave(const juce::String& path)
         alert({}, "null");
         return 1;
     }
+    return LoadWave(file, path);
+}
 
+int CWaveFile::LoadWave(const juce::MemoryBlock& file, const juce::String& path)
+{
     const auto* bytes = static_cast<const uint8_t*>(file.getData());
     if (file.getSize() < 37 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0)
         return 4;

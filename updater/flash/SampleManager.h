@@ -40,6 +40,8 @@ public:
     /** 0 loaded, 1 the file cannot be opened, 3 more than two channels, 4 not a wave file
         this class reads. Reads nothing past the file's chunks. */
     int LoadWave(const juce::String& path);
+    /** The same for a file's bytes already read; path names it. */
+    int LoadWave(const juce::MemoryBlock& file, const juce::String& path);
     /** 0 done, 1 file not created, 2 nothing to save. */
     int SaveWave(const juce::String& path) const;
     void Resample(double factor);

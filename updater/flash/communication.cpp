@@ -83,6 +83,7 @@ void communication::send(const juce::MidiMessage& message)
 
 void communication::AutoConnect()
 {
+    probesSent.clear();
     SendMidiTestMsg();
 }
 
@@ -101,6 +102,9 @@ void communication::SendMidiTestMsg()
 
     inputCount = inputs.size();
     outputCount = outputs.size();
+    outputIdentifiers.clear();
+    for (auto& output : outputs)
+        outputIdentifiers.add(output.identifier);
     closeLoaderPorts();
     ReleaseTestDevice();
     testInputs.resize((size_t)inputCount);
@@ -120,7 +124,10 @@ void communication::SendMidiTestMsg()
 
     for (int i = 0; i < outputCount; ++i)
         if (testOutputs[(size_t)i] != nullptr)
+        {
             testOutputs[(size_t)i]->sendMessageNow(DxpFlashMessage::makeProbe(i));
+            ++probesSent[outputIdentifiers[i]];
+        }
 
     startTimer(timings.discoveryMs);
 }
@@ -149,6 +156,12 @@ void communication::closeLoaderPorts()
     loaderOutput.reset();
 }
 
+int communication::probesSentTo(int outputIndex) const
+{
+    const auto found = probesSent.find(outputIdentifiers[outputIndex]);
+    return found != probesSent.end() ? found->second : 0;
+}
+
 void communication::handleDiscoveryReply(midiio::MidiInputPort* from, int outputIndex, bool checksum)
 {
     if (outputIndex >= allowedOutputs.size() || !allowedOutputs[outputIndex])
@@ -162,10 +175,21 @@ void communication::handleDiscoveryReply(midiio::MidiInputPort* from, int output
         if (outputIndex < outputCount && outputIndex < (int)testOutputs.size())
             loaderOutput = std::move(testOutputs[(size_t)outputIndex]);
         checksumMode = checksum;
+        loaderOutputIndex = outputIndex;
+        loaderReplies = 1;
     }
     else if (from != loaderInput.get() || replyCount == 0)
     {
         return; // not a port this discovery opened
+    }
+    else if (outputIndex == loaderOutputIndex && loaderReplies < probesSentTo(outputIndex))
+    {
+        // Every probe draws one answer from a loader. A discovery repeated before the
+        // answer to the last one arrived leaves answers in flight; only more answers
+        // on one pair than probes sent to it mean a second loader behind it.
+        ++loaderReplies;
+        juce::Logger::writeToLog("DXP loader: late answer to an earlier probe ignored");
+        return;
     }
 
     if (++replyCount == 1)
@@ -372,6 +396,7 @@ void communication::timerCallback()
             SendProgressMsg(EventType::DiscoveryGivenUp);
             replyCount = 0;
             discoveryRetries = 0;
+            probesSent.clear();
             return;
         }
         SendProgressMsg(EventType::DiscoveryRetry);

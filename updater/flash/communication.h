@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -44,7 +45,8 @@ class communication : private vantor::midiio::MidiInputCallback,
                       private juce::AsyncUpdater
 {
 public:
-    /** Periods of the engine's timer; a test may shorten them. */
+    /** Periods of the engine's timer. Tests shorten them all by one factor
+        (shortenedBy), so they keep their order. */
     struct Timings
     {
         int discoveryMs = 1000;
@@ -55,6 +57,15 @@ public:
         int timeoutTicks = 12;
         /** Discoveries repeated without a reply before the engine gives up. */
         int discoveryRetryLimit = 100;
+
+        /** Every period divided by factor (at least 1 ms); the counts stay. */
+        Timings shortenedBy(int factor) const
+        {
+            auto t = *this;
+            for (auto* ms : {&t.discoveryMs, &t.stepMs, &t.readMs, &t.idleMs})
+                *ms = juce::jmax(1, *ms / factor);
+            return t;
+        }
     };
 
     explicit communication(COperation* owner);
@@ -99,6 +110,8 @@ private:
 
     void handleLoaderMessage(vantor::midiio::MidiInputPort* source, const juce::MidiMessage& message);
     void handleDiscoveryReply(vantor::midiio::MidiInputPort* source, int outputIndex, bool checksum);
+    /** Probes sent to this output of the last discovery since AutoConnect. */
+    int probesSentTo(int outputIndex) const;
     void handleAck(int code);
     void handleReadData(const DxpFlashMessage::LoaderReply& reply);
 
@@ -137,6 +150,11 @@ private:
     int inputCount = 0, outputCount = 0;
     juce::Array<bool> allowedInputs, allowedOutputs;
     int replyCount = 0;
+    juce::StringArray outputIdentifiers;
+    /** Probes sent per output identifier since AutoConnect. */
+    std::map<juce::String, int> probesSent;
+    /** The selected loader's output, and the discovery replies its input brought. */
+    int loaderOutputIndex = -1, loaderReplies = 0;
     std::unique_ptr<vantor::midiio::MidiInputPort> loaderInput;
     std::unique_ptr<vantor::midiio::MidiOutputPort> loaderOutput;
     std::vector<std::unique_ptr<vantor::midiio::MidiInputPort>> testInputs;
