@@ -4,6 +4,7 @@
 #include "MainComponent.h"
 #include "PanelVersion.h"
 #include "PanelWindowGeometry.h"
+#include "devicelib/platform/linux/SystemFeeder.h"
 
 #include <iostream>
 
@@ -70,6 +71,9 @@ void Vantork6PanApplication::initialise(const juce::String& commandLine)
     const bool reset = PanelCommandLine::resetsAtFirstStart(request);
     startedWithInit = request == Request::init;
 
+    // Before the main component registers, so a plugged-in interface is found at once.
+    vantor::platform::startSystemFeeder();
+
     auto window = std::make_unique<MainWindow>(getApplicationName() + " v" + getApplicationVersion());
     if (auto* mainComponent = window->getMainComponent(); mainComponent != nullptr && reset)
         mainComponent->savedWindowPosition({});
@@ -113,6 +117,7 @@ void Vantork6PanApplication::shutdown()
         mainWindow.reset();
     }
 
+    vantor::platform::stopSystemFeeder();
     channel.release();
 }
 
