@@ -243,7 +243,8 @@ TEST_F(PanelLevelsFixture, AStereoLinkOnOneTargetLeavesTheOthersMono)
 
     const std::vector<std::pair<int, int>> expected{{4, 4}, {4, 5}, {5, 4}, {5, 5}, {4, 6}, {4, 7}};
     EXPECT_EQ(addressed, expected);
-    EXPECT_NEAR(panel->m_sourceVolumeArray[4][4], -12.0, 0.01);
+    // The strip fader carries target 0's mini-mixer slider, the pair's level, with it.
+    EXPECT_NEAR(panel->m_sourceVolumeArray[4][4], -6.0, 0.01);
     EXPECT_NEAR(panel->m_sourceVolumeArray[4][6], -6.0, 0.01);
     EXPECT_EQ(panel->m_sourceVolumeArray[5][6], -30.0);
 }
