@@ -253,6 +253,64 @@ TEST_F(PanelTargets, StereoLinkedFadersMoveTogetherAndSendBothSides)
     EXPECT_FALSE(c.m_stereoBalance12.isVisible());
 }
 
+TEST_F(PanelTargets, EnablingReappliesALinkOfAnySelectedTarget)
+{
+    auto& c = *panel;
+    c.setTargetOutput(0, false);
+    c.setTargetOutput(1, true); // targets 0 and 1 grouped and selected
+    c.m_mixer.targetFlags.targetStereoMon12[0] = 0;
+    c.m_mixer.targetFlags.targetStereoMon12[1] = 1;
+    c.m_sourceVolumeArray[4][4] = -6.0;
+    c.m_sourceVolumeArray[5][5] = -12.0;
+    received(2 * 96, isCrosspoint);
+    rig.mixer().clearReceivedMessages();
+
+    c.enableAllElements(true);
+    EXPECT_TRUE(c.m_stereo12.getToggleState());
+    EXPECT_EQ(c.m_mixer.targetFlags.targetStereoMon12[0], 1);
+    // Only target 0 changes, and gets the linked mapping of its own levels.
+    const std::vector<std::pair<int, int>> target0{{4, 4}, {4, 5}, {5, 4}, {5, 5}};
+    EXPECT_EQ(crosspointsSent(4), target0);
+    EXPECT_NEAR(deviceDb(4, 4), -9.0, 0.01);
+
+    // Never shown, whatever the state.
+    for (juce::Component* hidden :
+         {(juce::Component*)c.m_soloInButtons[0], (juce::Component*)c.m_monitorButtons[0],
+          (juce::Component*)&c.m_mono12, (juce::Component*)&c.m_settingsButton})
+        EXPECT_FALSE(hidden->isVisible());
+}
+
+TEST_F(PanelTargets, RefreshesShowTheModelWithoutSending)
+{
+    auto& c = *panel;
+    c.m_mixer.midiModeBits = 0x02;
+    c.m_mixer.midiFlags = 0xC3 | 0x04 | 0x10;
+    c.m_outputVolumeArray[4] = -6.0;
+    c.m_outputVolumeArray[5] = -12.0;
+    c.m_outputMuteArray[6] = true;
+    c.m_outputVolumeArray[0] = -90.309;
+    c.m_outputVolumeArray[1] = -90.309;
+    c.m_hSliders2[2]->setValue(0.5, juce::dontSendNotification);
+
+    c.updateUIFromSettings();
+    c.updateMainEncoderLevel();
+
+    EXPECT_EQ(c.m_mixer.midiFlags, 0xC3); // only the activity bits are used up
+    EXPECT_TRUE(c.m_midiLed1.lit);
+    EXPECT_TRUE(c.m_midiLed2.lit);
+    EXPECT_EQ(c.m_midiLed1.colourIndex, 0);
+    EXPECT_EQ(c.m_midiLed2.colourIndex, 1);
+
+    EXPECT_EQ(c.m_vSliders2[0]->getValue(), -6.0);
+    EXPECT_NEAR(c.m_hSliders2[0]->getValue(), -0.1, 0.051); // -0.0667 on a slider of tenths
+    EXPECT_TRUE(c.m_muteOutButtons[1]->getToggleState());
+    EXPECT_EQ(c.m_hSliders2[2]->getValue(), 0.0); // silent headphones centre
+    EXPECT_EQ(c.m_hp1LevelFader.getValue(), 0.0);
+
+    runFor(30);
+    EXPECT_TRUE(received(0, isCrosspoint).empty());
+}
+
 TEST_F(PanelTargets, EachMiniMixerEditsItsOwnTargetsCrosspoints)
 {
     const std::pair<int, int> pairs[] = {{4, 5}, {6, 7}, {0, 1}, {2, 3}};
