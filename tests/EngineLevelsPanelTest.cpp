@@ -5,6 +5,7 @@
 #include "MessageLoop.h"
 #include "MixerProtocol.h"
 #include "PanelSimRig.h"
+#include "PanelSimTestSupport.h"
 #include "SettingsLocation.h"
 #include "notify/UserNotifier.h"
 
@@ -112,17 +113,7 @@ struct PanelLevelsFixture : ::testing::Test
     std::vector<juce::MidiMessage> received(size_t count,
                                             const std::function<bool(const juce::MidiMessage&)>& filter = {})
     {
-        std::vector<juce::MidiMessage> matching;
-        runUntil(
-            [&]
-            {
-                matching.clear();
-                for (const auto& m : rig.mixer().getReceivedMessages())
-                    if (!MixerSysEx::isPing(m) && (!filter || filter(m)))
-                        matching.push_back(m);
-                return matching.size() >= count;
-            });
-        return matching;
+        return vantor::test::receivedByInterface(rig.mixer(), count, filter);
     }
 
     /** Sends a report from the interface and waits until the panel has decoded it. */

@@ -4,6 +4,7 @@
 #include "MessageLoop.h"
 #include "MixerProtocol.h"
 #include "PanelSimRig.h"
+#include "PanelSimTestSupport.h"
 #include "SettingsLocation.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 using vantor::test::runFor;
 using vantor::test::runUntil;
+using vantor::test::writeScreenshot;
 using LinkState = VantorMidiConnection::LinkState;
 
 namespace
@@ -78,21 +80,10 @@ struct PanelTargets : ::testing::Test
         SettingsLocation::setApplicationDataFolder({});
     }
 
-    /** What the interface was sent (pings left out) once count messages match. */
     std::vector<juce::MidiMessage> received(size_t count,
                                             const std::function<bool(const juce::MidiMessage&)>& filter = {})
     {
-        std::vector<juce::MidiMessage> matching;
-        runUntil(
-            [&]
-            {
-                matching.clear();
-                for (const auto& m : rig.mixer().getReceivedMessages())
-                    if (!MixerSysEx::isPing(m) && (!filter || filter(m)))
-                        matching.push_back(m);
-                return matching.size() >= count;
-            });
-        return matching;
+        return vantor::test::receivedByInterface(rig.mixer(), count, filter);
     }
 
     std::vector<juce::MidiMessage> receivedCommand(size_t count, std::uint8_t command)
@@ -511,17 +502,6 @@ TEST_F(PanelTargets, EncoderStepsMoveTheFadersAndJumpsPlaceTheKnob)
 //==============================================================================
 namespace
 {
-void writeScreenshot(const juce::Image& image, const juce::String& name)
-{
-    const juce::File folder(VANTOR_SCREENSHOT_DIR);
-    ASSERT_TRUE(folder.createDirectory());
-    const auto file = folder.getChildFile(name);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
-}
-
 /** Process CPU time in seconds. */
 double cpuSeconds()
 {
