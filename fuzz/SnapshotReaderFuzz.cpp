@@ -1,21 +1,37 @@
 // Feeds arbitrary bytes to the snapshot reader as a snapshot file. Whatever the file
 // holds, the reader must not crash, and an accepted file must give values the mixer
-// can use: finite levels in the fader range, pans in -1..1, valid item ids.
+// can use: finite levels in the fader range, pans in -1..1, valid item ids or the
+// mark that leaves a control as it is.
 #include "VantorSnapShotParameter.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 namespace
 {
-juce::File& scratchFile()
+/** A folder of this run's own for the file the reader is given, removed when the run ends. */
+struct ScratchFolder
 {
-    static juce::File file =
-        juce::File::getSpecialLocation(juce::File::tempDirectory)
-            .getChildFile("vantor-snapshot-fuzz-" + juce::String(static_cast<int>(getpid())))
-            .getChildFile("Snapshot 1.Vantork6");
-    return file;
+    ScratchFolder()
+        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile(
+                         "vantor-snapshot-fuzz-" + juce::String(static_cast<int>(getpid())), {}, false))
+    {
+    }
+    ~ScratchFolder() { folder.deleteRecursively(); }
+
+    juce::File folder;
+    juce::File file = folder.getChildFile("Snapshot 1.Vantork6");
+    bool made = folder.createDirectory().wasOk();
+};
+
+ScratchFolder& scratch()
+{
+    static ScratchFolder instance;
+    return instance;
 }
 
 void check(bool condition)
@@ -36,12 +52,15 @@ bool isPan(double v)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool folderMade = scratchFile().getParentDirectory().createDirectory().wasOk();
-    check(folderMade);
+    check(scratch().made);
 
-    auto& file = scratchFile();
-    if (!file.replaceWithData(data, size))
+    // Written plainly: JUCE's replaceWithData syncs every file to disk, which slows a run tenfold.
+    auto& file = scratch().file;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.getFullPathName().toRawUTF8(), "wb"),
+                                                        &std::fclose);
+    if (out == nullptr || std::fwrite(data, 1, size, out.get()) != size || std::fflush(out.get()) != 0)
         return 0;
+    out.reset();
 
     VantorSnapShotParameter record;
     if (!loadSnapShotAndValidate(file, &record, 0))
@@ -68,8 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(isPan(record.stripSPan12[t]) && isPan(record.stripSPan34[t]));
     }
 
-    check(record.inputType1 >= comboItemLine && record.inputType1 <= comboItemMic);
-    check(record.inputType2 >= comboItemLine && record.inputType2 <= comboItemMic);
-    check(record.loopbackSource >= comboItemLineA && record.loopbackSource <= comboItemHP2);
+    const auto keep = VantorSnapShotValues::keepCurrentId;
+    for (auto id : {record.inputType1, record.inputType2})
+        check(id == keep || (id >= comboItemLine && id <= comboItemMic));
+    check(record.loopbackSource == keep ||
+          (record.loopbackSource >= comboItemLineA && record.loopbackSource <= comboItemHP2));
     return 0;
 }

@@ -379,9 +379,9 @@ private:
     its normal and mouse-over image, the lower half as its pressed (and
     toggled-on) image, each scaled to width x height. Does nothing for a size
     below 1 or an invalid sheet. */
+void qvxSetTwoStateButton(juce::ImageButton& button, const juce::Image& sheet, int width, int height);
+
 /** Shows a stored pair of levels on a fader and a balance slider, without
     notification: the fader takes the louder level, the balance the inverse of
     the pan law (the slider's own value is kept while it still gives the pair). */
 void setLeftRightLevelWithBalance(double left, double right, juce::Slider* level, juce::Slider* balance);
-
-void qvxSetTwoStateButton(juce::ImageButton& button, const juce::Image& sheet, int width, int height);

@@ -70,6 +70,9 @@ void click(juce::Button* button, bool on)
 class CountingPanel : public MainComponent
 {
 public:
+    // Nothing may arrive on the MIDI thread once this part of the object is gone.
+    ~CountingPanel() override { m_midiConnection.stop(); }
+
     void timerCallback(int timerId) override
     {
         if (timerId == uiRefreshTimer)

@@ -260,6 +260,29 @@ TEST_F(DeviceListFixture, CloseUnpluggedDevicesClosesExactlyWhatVanished)
     }
 }
 
+TEST_F(DeviceListFixture, OfTwoPortsWithOneNameOnlyTheVanishedOneCloses)
+{
+    for (bool isInput : {true, false})
+    {
+        SCOPED_TRACE(isInput ? "inputs" : "outputs");
+        if (isInput)
+            bus.addInput("Port 1", "1b");
+        else
+            bus.addOutput(
+                "Port 1", [](const juce::MidiMessage&) {}, "1b");
+
+        auto list = makeList(isInput, {"1", "1b"});
+        auto current = isInput ? bus.getAvailableInputs() : bus.getAvailableOutputs();
+        current.removeIf([](const juce::MidiDeviceInfo& info) { return info.identifier == "1"; });
+
+        midiio::closeUnpluggedDevices(list, current, isInput);
+
+        EXPECT_EQ(identifiersOf(list), juce::StringArray({"2", "3", "1b"}));
+        auto* twin = list[2].get();
+        EXPECT_TRUE(isInput ? twin->inputPort != nullptr : twin->outputPort != nullptr);
+    }
+}
+
 TEST_F(DeviceListFixture, ARenamedPortCountsAsAnotherPort)
 {
     auto list = makeList(false, {"1"});

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -129,6 +132,11 @@ TEST(StoredValuesTest, ReadsAndLimitsStoredTexts)
     stored.setValue("panLow", "-3");
     stored.setValue("pan", "-0.25");
     stored.setValue("Vol00", "-3");
+    stored.setValue("blank", "");
+    stored.setValue("word", "abc");
+    stored.setValue("trailing", "12abc");
+    stored.setValue("element", "<E/>");
+    stored.setValue("spaced", " -6.5 ");
 
     using namespace StoredValues;
     EXPECT_TRUE(readBool(stored, "two"));
@@ -147,28 +155,36 @@ TEST(StoredValuesTest, ReadsAndLimitsStoredTexts)
     // Key names are case-sensitive: "Vol00" is not "vol00".
     EXPECT_EQ(readLevel(stored, SettingsKey::vol(0, 0), -90.0), -90.0);
 
-    for (auto* key : {"nan", "inf", "negInf", "missing"})
+    // What is not a number counts as missing; 0 dB, the loudest level, would be the worst guess.
+    for (auto* key : {"nan", "inf", "missing", "blank", "word", "trailing", "element"})
     {
         EXPECT_EQ(readDouble(stored, key, -25.0), -25.0) << key;
         EXPECT_EQ(readLevel(stored, key, -25.0), -25.0) << key;
-        EXPECT_EQ(readPan(stored, key), 0.0) << key;
+        EXPECT_EQ(readPan(stored, key, 0.5), 0.5) << key;
     }
 
+    EXPECT_EQ(readDouble(stored, "negInf", -25.0), -25.0);
+    EXPECT_EQ(readDouble(stored, "spaced", 0.0), -6.5);
+
+    // Silence, however it was stored, stays silence.
+    for (auto* key : {"negInf", "quiet", "deviceFloor"})
+        EXPECT_EQ(readLevel(stored, key, -25.0), -90.0) << key;
+
     EXPECT_EQ(readLevel(stored, "loud", -25.0), 0.0);
-    EXPECT_EQ(readLevel(stored, "quiet", -25.0), -90.0);
-    EXPECT_EQ(readLevel(stored, "deviceFloor", -25.0), -90.0);
     EXPECT_EQ(readLevel(stored, "level", -25.0), -12.5);
     EXPECT_EQ(readPan(stored, "panHigh"), 1.0);
     EXPECT_EQ(readPan(stored, "panLow"), -1.0);
     EXPECT_EQ(readPan(stored, "pan"), -0.25);
 }
 
-TEST(StoredValuesTest, ItemIdsOutsideTheirSetsTakeTheDefault)
+TEST(StoredValuesTest, ItemIdsOutsideTheirSetsAreReportedAsInvalid)
 {
-    const std::tuple<const char*, int, int> cases[] = {
+    constexpr std::optional<int> invalid;
+    const std::tuple<const char*, std::optional<int>, std::optional<int>> cases[] = {
         // stored, input type read, loopback source read
-        {"1", 1, 4}, {"2", 2, 4}, {"3", 3, 4}, {"4", 3, 4},  {"5", 3, 5},
-        {"7", 3, 7}, {"8", 3, 4}, {"0", 3, 4}, {"-1", 3, 4}, {"99", 3, 4},
+        {"1", 1, invalid},        {"2", 2, invalid},        {"3", 3, invalid},       {"4", invalid, 4},
+        {"5", invalid, 5},        {"7", invalid, 7},        {"8", invalid, invalid}, {"0", invalid, invalid},
+        {"-1", invalid, invalid}, {"99", invalid, invalid},
     };
 
     for (auto& [text, inputType, loopback] : cases)
@@ -445,13 +461,17 @@ TEST_F(SnapshotFileTest, WriterRefusesWhatIsNotAnExistingFile)
 
 TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
 {
+    // Well-formed, but without both keys.
+    const char* withoutBothKeys[] = {
+        "<PROPERTIES><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/><VALUE name=\"vol00\" val=\"-1\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"name\" val=\"n\"/><VALUE name=\"description\" val=\"d\"/></PROPERTIES>",
+    };
+    // Not a properties file the panel can read.
     const char* contents[] = {
         "this is not XML",
         "",
-        "<PROPERTIES><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
-        "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/><VALUE name=\"vol00\" val=\"-1\"/></PROPERTIES>",
         "<OTHER><VALUE name=\"Name\" val=\"n\"/><VALUE name=\"Description\" val=\"d\"/></OTHER>",
-        "<PROPERTIES><VALUE name=\"name\" val=\"n\"/><VALUE name=\"description\" val=\"d\"/></PROPERTIES>",
         "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/><VALUE name=\"Description\" val=\"d\"/>",
         // Text after a processing instruction inside the document: JUCE's parser would never return.
         "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"Name\" val=\"n\"/><?pi?>text"
@@ -463,6 +483,19 @@ TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
         "<PROPERTIES><VALUE name=\"Name\" val=\"&#x;\"/><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
         "<PROPERTIES><VALUE name=\"Name\" val=\"&#0;\"/><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
         "<PROPERTIES><VALUE name=\"Name\" val=\"& \"/><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
+        // References to what is no Unicode scalar value: a surrogate, beyond U+10FFFF.
+        "<PROPERTIES><VALUE name=\"Name\" val=\"&#xD800;\"/><VALUE name=\"Description\" "
+        "val=\"d\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Name\" val=\"&#xFFFFFF;\"/><VALUE name=\"Description\" "
+        "val=\"d\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Name\" val=\"&#1114112;\"/><VALUE name=\"Description\" "
+        "val=\"d\"/></PROPERTIES>",
+        // A value whose element JUCE's PropertiesFile would write out with a null line break.
+        "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/><VALUE name=\"Description\" val=\"d\"/>"
+        "<VALUE name=\"m\"><E>t<F a=\"0123456789012345678901234567890123456789\" "
+        "b=\"0123456789012345678901234567890123456789\" c=\"x\"/></E></VALUE></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/><VALUE name=\"Description\" val=\"d\"/>"
+        "<VALUE name=\"m\"><E>t<F><G/></F></E></VALUE></PROPERTIES>",
         // Entities of a document type: the panel never writes one.
         "<!DOCTYPE p [<!ENTITY n \"Name\">]><PROPERTIES><VALUE name=\"&n;\" val=\"n\"/>"
         "<VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
@@ -490,9 +523,25 @@ TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
         expectSameValues(record, original);
         EXPECT_FALSE(StoredValues::isSafeToLoad(file));
 
-        // The writer counts such content as no keys and replaces it.
+        // The writer counts such content as no keys and replaces it, keeping a copy beside it.
         ASSERT_TRUE(VantorSnapshotWindow::writeParameterFile(file, &record));
         EXPECT_EQ(storedKeys(file).size(), 338);
+        const auto copies = file.getParentDirectory().findChildFiles(juce::File::findFiles, false,
+                                                                     file.getFileName() + ".*.bak");
+        ASSERT_EQ(copies.size(), 1);
+        juce::MemoryBlock kept;
+        ASSERT_TRUE(copies[0].loadFileAsData(kept));
+        EXPECT_EQ(kept, bytes);
+        copies[0].deleteFile();
+    }
+
+    for (auto* content : withoutBothKeys)
+    {
+        auto file = createSlotFile(4, content);
+        VantorSnapShotParameter record;
+        fillDistinct(record);
+        EXPECT_FALSE(loadSnapShotAndValidate(file, &record, 4)) << content;
+        expectSameValues(record, original);
     }
 
     for (auto* content : contents)
@@ -501,7 +550,23 @@ TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
         VantorSnapShotParameter record;
         fillDistinct(record);
         EXPECT_FALSE(loadSnapShotAndValidate(file, &record, 4)) << content;
+        EXPECT_FALSE(StoredValues::isSafeToLoad(file)) << content;
         expectSameValues(record, original);
+    }
+
+    // Nesting deep enough to overflow the stack of JUCE's recursive parser, also behind
+    // attribute values that look like the end of an element.
+    for (auto* open : {"<a>", "<a x=\"/>\" y='>'>"})
+    {
+        const int depth = 150000; // within the size limit
+        auto file =
+            createSlotFile(4, "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/>"
+                              "<VALUE name=\"Description\" val=\"d\"/><VALUE name=\"x\">" +
+                                  juce::String::repeatedString(open, depth) +
+                                  juce::String::repeatedString("</a>", depth) + "</VALUE></PROPERTIES>");
+        VantorSnapShotParameter record;
+        EXPECT_FALSE(loadSnapShotAndValidate(file, &record, 4)) << open;
+        EXPECT_FALSE(StoredValues::isSafeToLoad(file)) << open;
     }
 
     auto missing = SettingsLocation::getSnapshotFile(5);
@@ -516,6 +581,132 @@ TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
         EXPECT_FALSE(loadSnapShotAndValidate(*file, &record, 5));
         expectSameValues(record, original);
     }
+}
+
+TEST_F(SnapshotFileTest, ValuesHoldingElementsReadAsJuceReadsThem)
+{
+    // Forms JUCE's PropertiesFile writes for a value that looks like XML, and others it
+    // reads safely: the reader must give the same text without JUCE's single-line writer.
+    const char* elements[] = {
+        "<b/>",
+        "<b>x<i/>y</b>",
+        "<b c=\"&quot;&lt;&amp;\xc3\xa9\" d=\"\">t&amp;u&#233;<i>v</i></b>",
+        "<b>lead<i a=\"0123456789\" b=\"0123456789\"/>tail</b>",
+        "<b><i>one</i><i>two</i></b>",
+        "<b>\n<i/>\n</b>",
+    };
+
+    for (auto* element : elements)
+    {
+        auto file = createSlotFile(9, juce::String("<PROPERTIES><VALUE name=\"Name\">") +
+                                          juce::String::fromUTF8(element) +
+                                          "</VALUE><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>");
+        const juce::PropertiesFile juceRead(file, {});
+        VantorSnapShotParameter record;
+        ASSERT_TRUE(loadSnapShotAndValidate(file, &record, 9)) << element;
+        EXPECT_EQ(record.name, juceRead.getValue("Name")) << element;
+        EXPECT_TRUE(record.name.startsWith("<b")) << element;
+    }
+}
+
+TEST_F(SnapshotFileTest, OnlyRegularFilesAreReadOrWritten)
+{
+    auto fifo = SettingsLocation::getSnapshotFile(10);
+    ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    auto toZero = SettingsLocation::getSnapshotFile(11);
+    ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(toZero, false));
+    // Larger than the limit, though it would be read fine otherwise.
+    auto large =
+        createSlotFile(12, "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/>"
+                           "<VALUE name=\"Description\" val=\"" +
+                               juce::String::repeatedString("d", 4 * 1024 * 1024) + "\"/></PROPERTIES>");
+
+    for (auto* file : {&fifo, &toZero, &large})
+    {
+        VantorSnapShotParameter record;
+        fillDistinct(record);
+        EXPECT_FALSE(loadSnapShotAndValidate(*file, &record, 10)) << file->getFullPathName();
+        EXPECT_FALSE(StoredValues::isSafeToLoad(*file)) << file->getFullPathName();
+        if (file != &large)
+        {
+            EXPECT_FALSE(VantorSnapshotWindow::writeParameterFile(*file, &record));
+            EXPECT_EQ(record.snapshotFile, juce::File());
+        }
+    }
+
+    EXPECT_TRUE(toZero.isSymbolicLink());
+    EXPECT_EQ(SettingsLocation::getSettingsFolder().getNumberOfChildFiles(juce::File::findFiles), 3);
+}
+
+TEST_F(SnapshotFileTest, WriterKeepsModeAndLinksAndWritesThroughALink)
+{
+    auto elsewhere = appData.getChildFile("kept elsewhere.Vantork6");
+    ASSERT_TRUE(elsewhere.replaceWithText({}));
+    ASSERT_EQ(::chmod(elsewhere.getFullPathName().toRawUTF8(), 0600), 0);
+    auto slot = SettingsLocation::getSnapshotFile(13);
+    ASSERT_TRUE(elsewhere.createSymbolicLink(slot, false));
+
+    VantorSnapShotParameter record;
+    fillDistinct(record);
+    ASSERT_TRUE(VantorSnapshotWindow::writeParameterFile(slot, &record));
+
+    EXPECT_TRUE(slot.isSymbolicLink());
+    EXPECT_EQ(slot.getLinkedTarget(), elsewhere);
+    EXPECT_EQ(storedKeys(elsewhere).size(), 338);
+    struct stat status = {};
+    ASSERT_EQ(::stat(elsewhere.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    // Nothing is left beside the file once it is written.
+    EXPECT_EQ(appData.getNumberOfChildFiles(juce::File::findFiles), 1);
+    EXPECT_EQ(SettingsLocation::getSettingsFolder().getNumberOfChildFiles(juce::File::findFiles), 1);
+}
+
+TEST_F(SnapshotFileTest, AFailedWriteLeavesTheOldFileAndACopyOfARefusedOne)
+{
+    // A Latin-1 byte makes the file unreadable for the panel, but its keys are the user's.
+    const char latin1[] = "<PROPERTIES><VALUE name=\"Mine\" val=\"caf\xe9\"/></PROPERTIES>";
+    const juce::MemoryBlock old(latin1, sizeof(latin1) - 1);
+    auto file = SettingsLocation::getSnapshotFile(14);
+    ASSERT_TRUE(file.replaceWithData(old.getData(), old.getSize()));
+    ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0640), 0);
+
+    VantorSnapShotParameter record;
+    fillDistinct(record);
+
+    {
+        // The new content cannot be written in full, whoever runs the test.
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit previous = {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+        struct rlimit small = previous;
+        small.rlim_cur = 4096;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool written = VantorSnapshotWindow::writeParameterFile(file, &record);
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+        EXPECT_FALSE(written);
+    }
+
+    juce::MemoryBlock now;
+    ASSERT_TRUE(file.loadFileAsData(now));
+    EXPECT_EQ(now, old);
+
+    auto copies = file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*.bak");
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(copies[0].getFileName().startsWith(file.getFileName() + "."));
+    juce::MemoryBlock kept;
+    ASSERT_TRUE(copies[0].loadFileAsData(kept));
+    EXPECT_EQ(kept, old);
+    struct stat status = {};
+    ASSERT_EQ(::stat(copies[0].getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(SettingsLocation::getSettingsFolder().getNumberOfChildFiles(juce::File::findFiles), 2);
+
+    // Written once it can be: the slot holds the snapshot, the copy still the user's keys.
+    ASSERT_TRUE(VantorSnapshotWindow::writeParameterFile(file, &record));
+    EXPECT_EQ(storedKeys(file).size(), 338);
+    ASSERT_EQ(::stat(file.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
 TEST_F(SnapshotFileTest, MissingKeysTakeTheirDefaults)
@@ -582,7 +773,9 @@ TEST_F(SnapshotFileTest, ValuesOutsideTheirRangesAreLimited)
         {"StripMaster2_0", "-10"}, {"InputType1", "99"},
         {"InputType2", "2"},       {"LoopbackSource", "-1"},
         {"OutputGroupId0", "1"},   {"OutputGroupId1", "9"},
-        {"OutputGroupId3", "-2"},
+        {"OutputGroupId3", "-2"},  {"vol04", ""},
+        {"vol05", "abc"},          {"vol06", "<E/>"},
+        {"vol07", "-inf"},         {"volOut2", "abc"},
     };
     for (auto& [key, value] : values)
         stored.setValue(key, value);
@@ -597,20 +790,24 @@ TEST_F(SnapshotFileTest, ValuesOutsideTheirRangesAreLimited)
     EXPECT_EQ(record.sourceVolume[0][1], -90.0);
     EXPECT_EQ(record.sourceVolume[0][2], -90.0);
     EXPECT_EQ(record.sourceVolume[0][3], -90.0);
+    for (int d = 4; d < 8; ++d)
+        EXPECT_EQ(record.sourceVolume[0][d], -90.0) << d;
     EXPECT_EQ(record.outputVolume[0], -25.0);
+    EXPECT_EQ(record.outputVolume[2], -25.0);
     EXPECT_EQ(record.outputVolume[1], 0.0);
     EXPECT_TRUE(record.stripValid[0]);
     EXPECT_EQ(record.stripPan[0][0], 1.0);
     EXPECT_EQ(record.stripPan[0][1], -1.0);
     EXPECT_EQ(record.stripPan[0][2], 0.0);
     EXPECT_EQ(record.stripMaster[0][0], 0.0);
-    EXPECT_EQ(record.stripMaster[0][1], 0.0);
+    EXPECT_EQ(record.stripMaster[0][1], -90.0);
     EXPECT_EQ(record.stripSPan12[0], 1.0);
     EXPECT_FALSE(record.stripValid[2]);
     EXPECT_EQ(record.stripMaster[2][0], -33.0);
-    EXPECT_EQ(record.inputType1, 3);
+    // Ids outside their items leave the controls as they are, rather than switch to MIC or Line A.
+    EXPECT_EQ(record.inputType1, VantorSnapShotValues::keepCurrentId);
     EXPECT_EQ(record.inputType2, 2);
-    EXPECT_EQ(record.loopbackSource, 4);
+    EXPECT_EQ(record.loopbackSource, VantorSnapShotValues::keepCurrentId);
     EXPECT_EQ(record.outputGroupId[0], 1);
     EXPECT_EQ(record.outputGroupId[1], 1) << "a group outside 0..3 is the target's own";
     EXPECT_EQ(record.outputGroupId[2], 2);

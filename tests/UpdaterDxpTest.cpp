@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 using namespace vantor;
 using namespace vantor::test;
 
@@ -144,36 +142,4 @@ TEST_F(UpdaterDxpTest, FlashFailureShowsItsAlertAndNeverTheCompletion)
     EXPECT_EQ(alerts(), juce::StringArray("Device no response,Please restart!"));
     EXPECT_TRUE(updater.getStatusText().matchesWildcard("write */100", false)) << updater.getStatusText();
     EXPECT_FALSE(updater.getDoneButton().isVisible());
-}
-
-// The whole update with the program's own intervals. Run it with
-// --gtest_also_run_disabled_tests --gtest_filter=*Benchmark*
-TEST_F(UpdaterDxpTest, DISABLED_BenchmarkWholeUpdate)
-{
-    const UpdaterTimings timings;
-    const communication::Timings flashTimings;
-    auto& updater = start(timings);
-    plugIn();
-    ASSERT_TRUE(runUntil([&] { return updater.getUpdateButton().isEnabled(); }, 30000));
-    ASSERT_TRUE(
-        runUntil([this] { return log.contains("Close all MIDI Ports for discovering FW Version...."); }));
-
-    const auto begin = std::chrono::steady_clock::now();
-    updater.getUpdateButton().triggerClick();
-    ASSERT_TRUE(runUntil([&] { return updater.getStatusText() == stcDoneText; }, 120000));
-    const auto stcDone = std::chrono::steady_clock::now();
-    ASSERT_TRUE(runToCompletion(120000));
-    const auto end = std::chrono::steady_clock::now();
-
-    auto ms = [](auto d) { return (long)std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
-    // Waits the sequence sits through whatever the transfer speed: the probe's first
-    // period and the first protocol tick; three ticks before the flash stage and the
-    // engine's discovery period before its first operation.
-    const int stcWaits = timings.probePeriodMs + timings.protocolTickMs;
-    const int dxpWaits = 3 * timings.protocolTickMs + flashTimings.discoveryMs;
-    std::printf("whole update: %ld ms (microcontroller %ld ms, DXP %ld ms); protocol's own waits: %d ms "
-                "(microcontroller %d ms, DXP %d ms)\n",
-                ms(end - begin), ms(stcDone - begin), ms(end - stcDone), stcWaits + dxpWaits, stcWaits,
-                dxpWaits);
-    EXPECT_EQ(flashLoader.getFlash(0, 0x20000), dxpImage());
 }

@@ -1,5 +1,6 @@
 #include "MainComponent.h"
 #include "UpdaterLog.h"
+#include "devicelib/platform/linux/SystemFeeder.h"
 
 class NewProjectApplication : public juce::JUCEApplication
 {
@@ -14,6 +15,8 @@ public:
         logFile.getParentDirectory().createDirectory();
         juce::Logger::setCurrentLogger(new juce::FileLogger(logFile, "App start", 10240));
 
+        // Before the main component registers, so a plugged-in interface is found at once.
+        vantor::platform::startSystemFeeder();
         mainWindow = std::make_unique<MainWindow>(getApplicationName() + "   V" + getApplicationVersion());
     }
 
@@ -21,6 +24,7 @@ public:
     {
         // The main component starts the control panel again and logs that.
         mainWindow.reset();
+        vantor::platform::stopSystemFeeder();
 
         std::unique_ptr<juce::Logger> logger(juce::Logger::getCurrentLogger());
         juce::Logger::setCurrentLogger(nullptr);

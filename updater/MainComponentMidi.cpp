@@ -1,7 +1,7 @@
 // The running firmware's MIDI ports and the firmware-version query.
 #include "MainComponent.h"
-#include "MixerProtocol.h"
 #include "VantorPortGuard.h"
+#include "sysex/FirmwareVersionQuery.h"
 
 using vantor::midiio::getMidiSystem;
 using vantor::midiio::MidiDeviceListEntry;

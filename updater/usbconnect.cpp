@@ -49,8 +49,28 @@ void usbconnect::stopconnenct()
 
 void usbconnect::intusbfun()
 {
+    logPacketSummary();
     inputs.clear();
     outputs.clear();
+}
+
+bool usbconnect::isPacketMessage(const juce::uint8* bytes, int count) const
+{
+    return count > StcLoaderMessage::commandOffset && bytes[0] == 0xF0 &&
+           bytes[StcLoaderMessage::commandOffset - 1] == loaderFamily &&
+           bytes[StcLoaderMessage::commandOffset] == StcLoaderMessage::packet;
+}
+
+void usbconnect::logPacketSummary()
+{
+    // A transfer sends and hears back thousands of packets; one line each would
+    // bury everything else in the log and cost a file write per message.
+    if (packetsSent != 0)
+        juce::Logger::writeToLog("usbconnect::msgsentout " + juce::String(packetsSent) + " packets");
+    if (packetAnswers != 0)
+        juce::Logger::writeToLog("usbconnect::handleIncomingMidiMessage " + juce::String(packetAnswers) +
+                                 " packet answers");
+    packetsSent = packetAnswers = 0;
 }
 
 void usbconnect::resetPortSlots()
@@ -68,7 +88,15 @@ juce::uint8 usbconnect::checksunfun(const juce::uint8* bytes, int count)
 bool usbconnect::msgsentout(const juce::uint8* bytes, int count)
 {
     const juce::MidiMessage message(bytes, count);
-    juce::Logger::writeToLog("usbconnect::msgsentout" + message.getDescription());
+    if (isPacketMessage(bytes, count))
+    {
+        ++packetsSent;
+    }
+    else
+    {
+        logPacketSummary();
+        juce::Logger::writeToLog("usbconnect::msgsentout" + message.getDescription());
+    }
 
     if (!connected || outputIndex < 0 || (size_t)outputIndex >= outputs.size() ||
         outputs[(size_t)outputIndex] == nullptr)
@@ -226,7 +254,15 @@ bool usbconnect::isHelloAnswer(const juce::MidiMessage& message) const
 
 void usbconnect::handleFromLoader(const Incoming& item)
 {
-    juce::Logger::writeToLog("usbconnect::handleIncomingMidiMessage");
+    if (isPacketMessage(item.message.getRawData(), item.message.getRawDataSize()))
+    {
+        ++packetAnswers;
+    }
+    else
+    {
+        logPacketSummary();
+        juce::Logger::writeToLog("usbconnect::handleIncomingMidiMessage");
+    }
 
     if (connectCountdown != 0)
         return;

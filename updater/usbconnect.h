@@ -70,6 +70,9 @@ private:
     bool isHelloAnswer(const juce::MidiMessage& message) const;
     void probeTick();
     void resetPortSlots();
+    bool isPacketMessage(const juce::uint8* bytes, int count) const;
+    /** Writes the packets sent and answered since the last summary, if any. */
+    void logPacketSummary();
 
     usnconnectcallback* owner;
     juce::Array<juce::MidiDeviceInfo> inputDevices, outputDevices;
@@ -88,6 +91,7 @@ private:
     bool connected = false;
     bool probeSent = false;
     int outputIndex = -1, inputIndex = -1;
+    int packetsSent = 0, packetAnswers = 0;
 
     juce::CriticalSection incomingLock;
     std::vector<Incoming> incoming;

@@ -8,6 +8,24 @@ bool isOpen(const MidiDeviceListEntry& entry, bool isInput)
 {
     return isInput ? entry.inputPort != nullptr : entry.outputPort != nullptr;
 }
+
+void logClose(const juce::String& name, bool isInput)
+{
+    juce::Logger::writeToLog("closeDevice: Close MIDI Port: " + name + (isInput ? "Input" : "Output"));
+}
+
+void closePort(MidiDeviceListEntry& entry, bool isInput)
+{
+    if (isInput)
+    {
+        entry.inputPort->stop();
+        entry.inputPort.reset();
+    }
+    else
+    {
+        entry.outputPort.reset();
+    }
+}
 } // namespace
 
 MidiDeviceListEntry::~MidiDeviceListEntry()
@@ -25,31 +43,23 @@ void closeUnpluggedDevices(MidiDeviceList& list, const juce::Array<juce::MidiDev
         if (currentDevices.contains(entry->portInfo))
             continue;
 
+        // Only this entry's own port: another port of the same name may still be there.
         if (isOpen(*entry, isInput))
-            closeDevice(list, isInput, entry->portInfo.name);
+        {
+            logClose(entry->portInfo.name, isInput);
+            closePort(*entry, isInput);
+        }
         list.remove(i);
     }
 }
 
 void closeDevice(MidiDeviceList& list, bool isInput, const juce::String& name)
 {
-    juce::Logger::writeToLog("closeDevice: Close MIDI Port: " + name + (isInput ? "Input" : "Output"));
+    logClose(name, isInput);
 
     for (auto* entry : list)
-    {
-        if (entry->portInfo.name != name || !isOpen(*entry, isInput))
-            continue;
-
-        if (isInput)
-        {
-            entry->inputPort->stop();
-            entry->inputPort.reset();
-        }
-        else
-        {
-            entry->outputPort.reset();
-        }
-    }
+        if (entry->portInfo.name == name && isOpen(*entry, isInput))
+            closePort(*entry, isInput);
 }
 
 void closeAndRemoveAllMIDIDevices(MidiDeviceList& list, bool isInput)

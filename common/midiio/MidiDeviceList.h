@@ -28,7 +28,8 @@ using MidiDeviceList = juce::ReferenceCountedArray<MidiDeviceListEntry>;
 
 /** Closes and drops, last entry first, every entry of the list whose port is
     not among currentDevices (equal name and identifier); the others stay as
-    they are. isInput says which of the entries' ports the list uses. */
+    they are, also those whose port has the same name as one that vanished.
+    isInput says which of the entries' ports the list uses. */
 void closeUnpluggedDevices(MidiDeviceList& list, const juce::Array<juce::MidiDeviceInfo>& currentDevices,
                            bool isInput);
 

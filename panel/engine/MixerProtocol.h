@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sysex/DeviceSysExHeader.h"
+#include "sysex/FirmwareVersionQuery.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -29,8 +30,8 @@ struct MixerSysExCommand
         encoderTarget = 0x6C,
         meterLevel = 0x70,
         serialNumber = 0x78,
-        stcFirmwareVersion = 0x79,
-        dxpFirmwareVersion = 0x7A,
+        stcFirmwareVersion = FirmwareVersionQuery::stc,
+        dxpFirmwareVersion = FirmwareVersionQuery::dxp,
         mixEncoder = 0x7B,
         bootResetSecond = 0x7C, // sent after bootResetFirst when a reset was asked for at the next link
         bootResetFirst = 0x7D,
@@ -77,24 +78,8 @@ struct MeterIndex
     Builders always produce well-formed messages (every data byte below 0x80). */
 namespace MixerSysEx
 {
-/** A view of a message's raw bytes, F0 to F7, which must outlive it. Built
-    implicitly from a juce::MidiMessage or from a pointer and a size, so every
-    decoder takes either. */
-struct Bytes
-{
-    Bytes(const std::uint8_t* bytes, int numBytes)
-        : data(bytes)
-        , size(bytes != nullptr && numBytes > 0 ? numBytes : 0)
-    {
-    }
-    Bytes(const juce::MidiMessage& message)
-        : Bytes(message.getRawData(), message.getRawDataSize())
-    {
-    }
-
-    const std::uint8_t* data;
-    int size;
-};
+/** A view of a message's raw bytes (shared with the firmware-version query). */
+using Bytes = SysExBytes;
 
 /** Byte 5 of a system-exclusive message, or nothing when the message does not
     start with F0 or is too short to carry a command. */
@@ -283,38 +268,3 @@ std::optional<std::uint8_t> decodeSingleByte(Bytes message, std::uint8_t command
     nothing the panel reads, such as 0x50-0x5F and 0x64). */
 juce::MidiMessage makeMixerMessage(std::uint8_t command, std::initializer_list<std::uint8_t> data = {});
 } // namespace MixerSysEx
-
-/** The firmware-version query: 0x79 for the microcontroller (STC), 0x7A for the
-    DXP processor. The request is 8 bytes, the reply 11: the version's four
-    ASCII characters in bytes 6 to 9. */
-struct FirmwareVersionQuery
-{
-    enum Target : std::uint8_t
-    {
-        stc = MixerSysExCommand::stcFirmwareVersion,
-        dxp = MixerSysExCommand::dxpFirmwareVersion,
-    };
-
-    struct Reply
-    {
-        Target target = stc;
-        char characters[4] = {};
-
-        /** The panel's packed form of characters 2 to 4: (c2 << 16) | (c3 << 8) | c4. */
-        int packedWord() const;
-        /** c1 c2 "." c3 c4 in upper case, for example "02.0E". */
-        juce::String displayText() const;
-    };
-
-    static juce::MidiMessage makeRequest(Target target);
-    static std::optional<Target> decodeRequest(MixerSysEx::Bytes message);
-
-    /** version: four characters such as "020e"; missing ones are sent as '0'. */
-    static juce::MidiMessage makeReply(Target target, const juce::String& version);
-    static std::optional<Reply> decodeReply(MixerSysEx::Bytes message);
-
-    static constexpr int packWord(char c2, char c3, char c4)
-    {
-        return ((c2 & 0xFF) << 16) | ((c3 & 0xFF) << 8) | (c4 & 0xFF);
-    }
-};

@@ -21,3 +21,5 @@ bool MainComponent::saveProperties()
 {
     return true;
 }
+
+void MainComponent::setFactoryDefaults() {}

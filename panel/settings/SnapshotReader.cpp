@@ -79,9 +79,10 @@ bool loadSnapShotAndValidate(juce::File& file, VantorSnapShotParameter* record, 
     for (int n = 0; n < 4; ++n)
         values.phase[n] = readBool(stored, SettingsKey::phase(n));
 
-    values.loopbackSource = readLoopbackSource(stored, SettingsKey::loopbackSource);
-    values.inputType1 = readInputType(stored, SettingsKey::inputType(1));
-    values.inputType2 = readInputType(stored, SettingsKey::inputType(2));
+    values.loopbackSource =
+        readLoopbackSource(stored, SettingsKey::loopbackSource).value_or(values.keepCurrentId);
+    values.inputType1 = readInputType(stored, SettingsKey::inputType(1)).value_or(values.keepCurrentId);
+    values.inputType2 = readInputType(stored, SettingsKey::inputType(2)).value_or(values.keepCurrentId);
     values.phantom48V1 = readBool(stored, SettingsKey::phantom48V(1));
     values.phantom48V2 = readBool(stored, SettingsKey::phantom48V(2));
     values.monAB = readBool(stored, SettingsKey::monAB);

@@ -1,23 +1,27 @@
 #include "SettingsKeys.h"
+#include "StoredFile.h"
 #include "StoredValues.h"
 #include "VantorSnapshotWindow.h"
 
 bool VantorSnapshotWindow::writeParameterFile(juce::File& file, VantorSnapShotParameter* record)
 {
     // The writer never creates the file: a missing slot file is created by the Save action.
-    if (record == nullptr || !file.existsAsFile())
-        return false;
-
-    record->snapshotFile = file;
-
-    // Content that cannot be read safely counts as holding no keys; it is replaced as a whole anyway.
-    if (!StoredValues::isSafeToLoad(file) && !file.replaceWithText({}))
+    // A slot that is a link is written through; one that is no regular file is refused.
+    if (record == nullptr || !StoredFile::isRegularFile(file))
         return false;
 
     // Keys the file already holds keep their place; other keys in it are left alone.
-    juce::PropertiesFile::Options options;
-    options.millisecondsBeforeSaving = -1; // saved once, explicitly, below
-    juce::PropertiesFile stored(file, options);
+    juce::PropertySet stored(false);
+
+    if (!StoredValues::loadPropertiesFile(file, stored))
+    {
+        // Content that cannot be read safely counts as holding no keys. It may still hold
+        // something of the user's, so it is replaced only once a copy of it is kept.
+        if (file.getSize() > 0 && StoredFile::keepCopyBeside(file) == juce::File())
+            return false;
+    }
+
+    record->snapshotFile = file;
     const auto& r = *record;
 
     stored.setValue(SnapshotOnlyKey::name, r.name);
@@ -76,5 +80,5 @@ bool VantorSnapshotWindow::writeParameterFile(juce::File& file, VantorSnapShotPa
     stored.setValue(SettingsKey::inputType(2), r.inputType2);
     stored.setValue(SettingsKey::loopbackSource, r.loopbackSource);
 
-    return stored.save();
+    return StoredValues::savePropertiesFile(file, stored.getAllProperties());
 }

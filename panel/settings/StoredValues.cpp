@@ -1,8 +1,10 @@
 #include "StoredValues.h"
 
 #include "MixerModel.h"
+#include "StoredFile.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -13,6 +15,8 @@ namespace
 // The faders' range; device reports a hair below the floor are silent all the same.
 constexpr double lowestLevel = faderFloorDb;
 constexpr double highestLevel = 0.0;
+// The panel's files nest two deep (three with a value that holds an element).
+constexpr int maxNesting = 256;
 
 std::optional<juce::String> findValue(const juce::PropertySet& properties, const juce::String& key)
 {
@@ -64,8 +68,15 @@ bool isStrictUtf8WithoutNul(const juce::uint8* p, size_t size)
     return true;
 }
 
+/** A character a reference may stand for: a Unicode scalar value other than NUL. A
+    surrogate or a number beyond U+10FFFF would become a string JUCE cannot encode. */
+bool isScalarValue(int c)
+{
+    return c > 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
 /** Whether every '&' starts one of the references an XML writer puts out: the five named
-    ones or a character reference to a character other than NUL. */
+    ones or a character reference to a scalar value other than NUL. */
 bool hasOnlyPlainReferences(const juce::String& text)
 {
     for (auto p = text.getCharPointer(); !p.isEmpty();)
@@ -85,7 +96,59 @@ bool hasOnlyPlainReferences(const juce::String& text)
         const auto digits = name.substring(hex ? 2 : 1);
         if (!name.startsWithChar('#') || digits.isEmpty() || digits.length() > (hex ? 6 : 7) ||
             !digits.containsOnly(hex ? "0123456789abcdefABCDEF" : "0123456789") ||
-            (hex ? digits.getHexValue32() : digits.getIntValue()) == 0)
+            !isScalarValue(hex ? digits.getHexValue32() : digits.getIntValue()))
+            return false;
+    }
+
+    return true;
+}
+
+/** Whether elements nest no deeper than maxDepth. JUCE's XML parser and XmlElement's
+    destructor recurse once per level, so a deep enough file would overflow the stack. */
+bool nestsAtMost(const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        if (p.getAndAdvance() != '<')
+            continue;
+
+        if (p.compareUpTo(juce::CharPointer_ASCII("!--"), 3) == 0)
+        {
+            const auto end = p.indexOf(juce::CharPointer_ASCII("-->"));
+            if (end < 0)
+                return true; // unterminated: the parser refuses it without going deeper
+            p += end + 3;
+            continue;
+        }
+
+        const auto kind = *p;
+        juce::juce_wchar last = 0;
+
+        // To the end of the tag; a quoted attribute value may hold '>' or "/>".
+        for (juce::juce_wchar quote = 0; !p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '>')
+            {
+                break;
+            }
+            last = c;
+        }
+
+        if (kind == '/')
+            --depth;
+        else if (kind != '!' && kind != '?' && last != '/' && ++depth > maxDepth)
             return false;
     }
 
@@ -95,15 +158,12 @@ bool hasOnlyPlainReferences(const juce::String& text)
 /** The file's text when JUCE's XML parser can be given it safely. */
 std::optional<juce::String> readText(const juce::File& file)
 {
-    if (!file.existsAsFile() || file.getSize() > maxFileSize)
+    const auto data = StoredFile::readRegularFile(file, maxFileSize);
+    if (!data)
         return std::nullopt;
 
-    juce::MemoryBlock data;
-    if (!file.loadFileAsData(data) || data.getSize() > static_cast<size_t>(maxFileSize))
-        return std::nullopt;
-
-    auto* bytes = static_cast<const char*>(data.getData());
-    auto size = static_cast<int>(data.getSize());
+    auto* bytes = static_cast<const char*>(data->getData());
+    auto size = static_cast<int>(data->getSize());
 
     if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark(bytes))
     {
@@ -126,22 +186,118 @@ std::optional<juce::String> readText(const juce::File& file)
     const auto afterDeclaration =
         body.startsWith("<?") ? body.fromFirstOccurrenceOf("?>", false, false) : body;
     if (afterDeclaration.contains("<?") || !body.endsWithChar('>') ||
-        afterDeclaration.replace("<!--", {}).contains("<!") || !hasOnlyPlainReferences(body))
+        afterDeclaration.replace("<!--", {}).contains("<!") || !hasOnlyPlainReferences(body) ||
+        !nestsAtMost(body, maxNesting))
         return std::nullopt;
 
     return text;
 }
-} // namespace
 
-bool loadPropertiesFile(const juce::File& file, juce::PropertySet& properties)
+/** Writes text as JUCE's XML writer escapes it: the characters it counts as legal
+    stay, everything else becomes a reference. */
+void writeEscaped(juce::MemoryOutputStream& out, const juce::String& text, bool inAttribute)
+{
+    static constexpr const char* legalPunctuation = " .,;:-()_+=?!$#@[]/|*%~{}'\\";
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            (c > 0 && c < 128 && std::strchr(legalPunctuation, static_cast<int>(c)) != nullptr))
+            out << static_cast<char>(c);
+        else if (c == '&')
+            out << "&amp;";
+        else if (c == '"')
+            out << "&quot;";
+        else if (c == '>')
+            out << "&gt;";
+        else if (c == '<')
+            out << "&lt;";
+        else if ((c == '\n' || c == '\r') && !inAttribute)
+            out << static_cast<char>(c);
+        else
+            out << "&#" << static_cast<int>(c) << ';';
+    }
+}
+
+/** Writes element on one line: the text JUCE's PropertiesFile gives a value that holds
+    an element. JUCE 7.0.5's own single-line writer writes an element that follows a
+    text node as if indented, and then writes its null line break (a crash) once that
+    element holds elements or a long attribute list. The walk follows JUCE's
+    indentation and sets juceWouldCrash where JUCE's writer would get there, so such
+    a file is refused before JUCE is ever given it. */
+void writeSingleLine(juce::MemoryOutputStream& out, const juce::XmlElement& element, int juceIndent,
+                     bool& juceWouldCrash)
+{
+    constexpr int juceLineWrapLength = 60;
+
+    if (element.isTextElement())
+    {
+        writeEscaped(out, element.getText(), false);
+        return;
+    }
+
+    out << '<' << element.getTagName();
+
+    int lineLength = 0;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        if (lineLength > juceLineWrapLength && juceIndent >= 0)
+            juceWouldCrash = true;
+
+        const auto start = out.getPosition();
+        out << ' ' << element.getAttributeName(i) << "=\"";
+        writeEscaped(out, element.getAttributeValue(i), true);
+        out << '"';
+        lineLength += static_cast<int>(out.getPosition() - start);
+    }
+
+    if (element.getFirstChildElement() == nullptr)
+    {
+        out << "/>";
+        return;
+    }
+
+    out << '>';
+    bool lastWasText = false;
+
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (child->isTextElement())
+        {
+            writeEscaped(out, child->getText(), false);
+            lastWasText = true;
+            continue;
+        }
+
+        if (juceIndent >= 0 && !lastWasText)
+            juceWouldCrash = true;
+
+        writeSingleLine(out, *child, lastWasText ? 0 : (juceIndent >= 0 ? juceIndent + 2 : -1),
+                        juceWouldCrash);
+        lastWasText = false;
+    }
+
+    if (juceIndent >= 0 && !lastWasText)
+        juceWouldCrash = true;
+
+    out << "</" << element.getTagName() << '>';
+}
+
+/** The file's keys and values in file order, or nothing when the file is not one the
+    panel can read. */
+std::optional<juce::StringPairArray> readValues(const juce::File& file)
 {
     const auto text = readText(file);
     if (!text)
-        return false;
+        return std::nullopt;
 
     const auto document = juce::parseXMLIfTagMatches(*text, "PROPERTIES");
     if (document == nullptr)
-        return false;
+        return std::nullopt;
+
+    juce::StringPairArray values(false);
 
     for (auto* value : document->getChildWithTagNameIterator("VALUE"))
     {
@@ -149,19 +305,78 @@ bool loadPropertiesFile(const juce::File& file, juce::PropertySet& properties)
         if (name.isEmpty())
             continue;
 
-        auto* child = value->getFirstChildElement();
-        properties.setValue(name,
-                            child != nullptr
-                                ? child->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                : value->getStringAttribute("val"));
+        if (auto* child = value->getFirstChildElement())
+        {
+            juce::MemoryOutputStream childText;
+            bool juceWouldCrash = false;
+            writeSingleLine(childText, *child, -1, juceWouldCrash);
+            if (juceWouldCrash)
+                return std::nullopt;
+
+            values.set(name, childText.toUTF8());
+        }
+        else
+        {
+            values.set(name, value->getStringAttribute("val"));
+        }
     }
+
+    return values;
+}
+
+/** The number a stored text holds in full (blanks around it allowed), or nothing for
+    an empty text, a word or a number followed by anything else. */
+std::optional<double> parseNumber(const juce::String& text)
+{
+    const auto start = text.getCharPointer().findEndOfWhitespace();
+    auto end = start;
+    const auto value = juce::CharacterFunctions::readDoubleValue(end);
+
+    bool anyDigit = false;
+    for (auto p = start; p != end; ++p)
+        anyDigit = anyDigit || p.isDigit();
+
+    const bool named = std::isnan(value) || std::isinf(value); // "nan", "inf", "-inf"
+    if ((!anyDigit && !named) || !end.findEndOfWhitespace().isEmpty())
+        return std::nullopt;
+
+    return value;
+}
+} // namespace
+
+bool loadPropertiesFile(const juce::File& file, juce::PropertySet& properties)
+{
+    const auto values = readValues(file);
+    if (!values)
+        return false;
+
+    for (int i = 0; i < values->size(); ++i)
+        properties.setValue(values->getAllKeys()[i], values->getAllValues()[i]);
 
     return true;
 }
 
 bool isSafeToLoad(const juce::File& file)
 {
-    return !file.exists() || readText(file).has_value();
+    return !file.exists() || readValues(file).has_value();
+}
+
+bool savePropertiesFile(const juce::File& file, const juce::StringPairArray& values)
+{
+    // Always as attributes: JUCE's PropertiesFile stores a value that looks like XML as an
+    // element, which can take a form that JUCE itself cannot read back.
+    juce::XmlElement document("PROPERTIES");
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* value = document.createNewChildElement("VALUE");
+        value->setAttribute("name", values.getAllKeys()[i]);
+        value->setAttribute("val", values.getAllValues()[i]);
+    }
+
+    juce::MemoryOutputStream text;
+    document.writeTo(text, {});
+    return StoredFile::replaceContent(file, text.getData(), text.getDataSize());
 }
 
 int parseInt(const juce::String& text)
@@ -202,17 +417,20 @@ int readInt(const juce::PropertySet& properties, const juce::String& key, int de
 double readDouble(const juce::PropertySet& properties, const juce::String& key, double defaultValue)
 {
     if (auto text = findValue(properties, key))
-    {
-        const auto value = text->getDoubleValue();
-        if (std::isfinite(value))
-            return value;
-    }
+        if (const auto value = parseNumber(*text); value && std::isfinite(*value))
+            return *value;
 
     return defaultValue;
 }
 
 double readLevel(const juce::PropertySet& properties, const juce::String& key, double defaultValue)
 {
+    // Silence may be stored as "-inf" or below the faders' floor; both read as the floor,
+    // never as the default, which can be loud.
+    if (auto text = findValue(properties, key))
+        if (const auto value = parseNumber(*text); value && *value < lowestLevel)
+            return lowestLevel;
+
     return juce::jlimit(lowestLevel, highestLevel, readDouble(properties, key, defaultValue));
 }
 
@@ -221,15 +439,26 @@ double readPan(const juce::PropertySet& properties, const juce::String& key, dou
     return juce::jlimit(-1.0, 1.0, readDouble(properties, key, defaultValue));
 }
 
-int readInputType(const juce::PropertySet& properties, const juce::String& key)
+namespace
 {
-    const auto id = readInt(properties, key, defaultInputType);
-    return id >= comboItemLine && id <= comboItemMic ? id : defaultInputType;
+std::optional<int> readItemId(const juce::PropertySet& properties, const juce::String& key, int defaultId,
+                              int firstId, int lastId)
+{
+    const auto id = readInt(properties, key, defaultId);
+    if (id >= firstId && id <= lastId)
+        return id;
+
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<int> readInputType(const juce::PropertySet& properties, const juce::String& key)
+{
+    return readItemId(properties, key, defaultInputType, comboItemLine, comboItemMic);
 }
 
-int readLoopbackSource(const juce::PropertySet& properties, const juce::String& key)
+std::optional<int> readLoopbackSource(const juce::PropertySet& properties, const juce::String& key)
 {
-    const auto id = readInt(properties, key, defaultLoopbackSource);
-    return id >= comboItemLineA && id <= comboItemHP2 ? id : defaultLoopbackSource;
+    return readItemId(properties, key, defaultLoopbackSource, comboItemLineA, comboItemHP2);
 }
 } // namespace StoredValues

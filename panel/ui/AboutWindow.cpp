@@ -8,7 +8,10 @@ AboutWindow::AboutWindow(const juce::String& title)
     : titleLine(title)
 {
     closeButton = std::make_unique<juce::ImageButton>(juce::String());
-    linkButton = std::make_unique<juce::HyperlinkButton>();
+    // The address goes in at construction: JUCE 7.0.5's URL assignment copies the
+    // empty post data with a null memcpy, which the sanitizer build stops on.
+    linkButton = std::make_unique<juce::HyperlinkButton>(juce::String(),
+                                                         juce::URL(VantorSettingsWindow::defaultWebsiteUrl));
     lines.add(titleLine);
 
     int size = 0;
@@ -26,7 +29,6 @@ AboutWindow::AboutWindow(const juce::String& title)
     closeButton->addListener(this);
     addAndMakeVisible(*closeButton);
 
-    linkButton->setURL(juce::URL(VantorSettingsWindow::defaultWebsiteUrl));
     linkButton->setBounds(70, 140, 138, 20);
     addAndMakeVisible(*linkButton);
 }

@@ -34,8 +34,8 @@ constexpr float faderHeight = 392.0f;
 // Where the index line of a fader cap rests for a level, in design units from
 // the fader's top. It follows the faders as the panel builds them: -90 to
 // 0 dB with a skew of 3, travel inset by the 12-unit thumb radius at both ends,
-// and the 80-unit cap kept between 11 units above the fader and 70 above its
-// bottom, so the ends of the scale sit where the cap stops.
+// and the top of the 80-unit cap kept between 11 units above the fader's top
+// and 70 above its bottom, so the ends of the scale sit where the cap stops.
 float faderIndexY(double dB)
 {
     const auto proportion = std::pow(juce::jlimit(0.0, 1.0, (dB + 90.0) / 90.0), 3.0);
@@ -48,7 +48,7 @@ struct Surface
 {
     juce::Graphics& g;
     DesignScale d;
-    bool small; // the 0.5 class: fewer, larger marks
+    bool small; // the 0.5 class: only the major scale marks
 
     float text(float height) const { return juce::jmax(small ? 6.5f : 7.0f, d.len(height)); }
 

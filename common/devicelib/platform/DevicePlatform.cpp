@@ -61,6 +61,7 @@ struct AudioDevice
     std::vector<Listener> listeners;
     std::set<double> refusedRates;
     OSStatus addListenerStatus = kAudioHardwareNoError;
+    std::shared_ptr<AudioDeviceBackend> backend;
 };
 
 struct ListenerCall
@@ -143,6 +144,7 @@ struct DevicePlatform::Impl : private juce::Thread
     bool powerRefused = false;
     std::vector<intptr_t> acknowledgements;
     intptr_t nextPowerArgument = 1;
+    std::function<void(intptr_t)> acknowledgementListener;
 
     Sleeper sleeper;
 
@@ -287,8 +289,9 @@ struct DevicePlatform::Impl : private juce::Thread
         }
     }
 
-    OSStatus write(AudioObjectID id, const AudioObjectPropertyAddress& address, const PropertyValue& value,
-                   bool asSystem)
+    /** Checks a write and finds the keys it stores to, without storing. */
+    OSStatus prepareWrite(AudioObjectID id, const AudioObjectPropertyAddress& address,
+                          const PropertyValue& value, bool asSystem, std::vector<PropertyKey>& keys)
     {
         if (!asSystem)
             if (auto status = failureFor(setFailures, id, address.mSelector))
@@ -300,7 +303,7 @@ struct DevicePlatform::Impl : private juce::Thread
             return id == kAudioObjectSystemObject ? kAudioHardwareIllegalOperationError
                                                   : kAudioHardwareBadObjectError;
 
-        auto keys = keysFor(*device, address);
+        keys = keysFor(*device, address);
 
         if (keys.empty())
             return kAudioHardwareUnknownPropertyError;
@@ -325,6 +328,19 @@ struct DevicePlatform::Impl : private juce::Thread
         // A write to the wildcard scope reaches every scope that holds the property.
         if (address.mScope != kAudioObjectPropertyScopeWildcard)
             keys.resize(1);
+
+        return kAudioHardwareNoError;
+    }
+
+    OSStatus write(AudioObjectID id, const AudioObjectPropertyAddress& address, const PropertyValue& value,
+                   bool asSystem)
+    {
+        std::vector<PropertyKey> keys;
+
+        if (auto status = prepareWrite(id, address, value, asSystem, keys))
+            return status;
+
+        auto* device = findDevice(id);
 
         for (auto& key : keys)
             store(id, *device, key, value);
@@ -486,6 +502,7 @@ void DevicePlatform::reset()
     s.powerRegistrations.clear();
     s.powerRefused = false;
     s.acknowledgements.clear();
+    s.acknowledgementListener = nullptr;
     s.sleeper = nullptr;
 }
 
@@ -521,8 +538,25 @@ OSStatus AudioObjectSetPropertyData(AudioObjectID object, const AudioObjectPrope
                                     const PropertyValue& data)
 {
     auto& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
-    return s.write(object, *address, data, false);
+    std::shared_ptr<AudioDeviceBackend> backend;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        auto* device = s.findDevice(object);
+
+        if (device == nullptr || device->backend == nullptr)
+            return s.write(object, *address, data, false);
+
+        std::vector<PropertyKey> keys;
+
+        if (auto status = s.prepareWrite(object, *address, data, false, keys))
+            return status;
+
+        backend = device->backend;
+    }
+
+    // The system may take its time (a sound server answering), so the
+    // registry stays free meanwhile.
+    return backend->setProperty(object, *address, data);
 }
 
 namespace
@@ -730,37 +764,67 @@ public:
 
     IOReturn USBDeviceOpen() override
     {
-        return withService(false,
-                           [&](UsbService& s)
-                           {
-                               if (s.description.openStatus != kIOReturnSuccess)
-                                   return s.description.openStatus;
+        std::shared_ptr<RawUsbBackend> backend;
+        auto markOpen = [&](UsbService& s)
+        {
+            if (s.raw.open)
+                return kIOReturnExclusiveAccess;
 
-                               if (s.raw.open)
-                                   return kIOReturnExclusiveAccess;
+            s.raw.open = isOpen = true;
+            ++s.raw.opens;
+            return kIOReturnSuccess;
+        };
 
-                               s.raw.open = isOpen = true;
-                               ++s.raw.opens;
-                               return kIOReturnSuccess;
-                           });
+        const auto status = withService(false,
+                                        [&](UsbService& s)
+                                        {
+                                            if (s.description.openStatus != kIOReturnSuccess)
+                                                return s.description.openStatus;
+
+                                            backend = s.description.backend;
+                                            return backend != nullptr && s.raw.open ? kIOReturnExclusiveAccess
+                                                   : backend != nullptr             ? kIOReturnSuccess
+                                                                                    : markOpen(s);
+                                        });
+
+        if (status != kIOReturnSuccess || backend == nullptr)
+            return status;
+
+        if (const auto opened = backend->open())
+            return opened;
+
+        const auto marked = withService(false, markOpen);
+
+        if (marked != kIOReturnSuccess)
+            backend->close();
+
+        return marked;
     }
 
     IOReturn USBDeviceClose() override
     {
-        auto& st = state();
-        std::lock_guard<std::mutex> guard(st.lock);
-
-        if (!isOpen)
-            return kIOReturnNotOpen;
-
-        isOpen = false;
-        auto it = st.services.find(service);
-
-        if (it != st.services.end())
+        std::shared_ptr<RawUsbBackend> backend;
         {
-            it->second.raw.open = false;
-            ++it->second.raw.closes;
+            auto& st = state();
+            std::lock_guard<std::mutex> guard(st.lock);
+
+            if (!isOpen)
+                return kIOReturnNotOpen;
+
+            isOpen = false;
+            auto it = st.services.find(service);
+
+            if (it != st.services.end())
+            {
+                it->second.raw.open = false;
+                ++it->second.raw.closes;
+                backend = it->second.description.backend;
+            }
         }
+
+        // A device that has left is closed on the system's side too.
+        if (backend != nullptr)
+            backend->close();
 
         return kIOReturnSuccess;
     }
@@ -777,6 +841,18 @@ public:
 
     IOReturn GetConfigurationDescriptorPtr(uint8_t index, IOUSBConfigurationDescriptor** descriptor) override
     {
+        std::optional<uint8_t> systemValue;
+
+        if (auto backend = backendOf(false))
+        {
+            uint8_t value = 0;
+
+            if (const auto status = backend->configurationValue(index, value))
+                return status;
+
+            systemValue = value;
+        }
+
         return withService(false,
                            [&](UsbService& s)
                            {
@@ -786,7 +862,8 @@ public:
                                if (index >= s.description.numConfigurations)
                                    return kIOReturnBadArgument;
 
-                               s.descriptor.bConfigurationValue = s.description.configurationValue;
+                               s.descriptor.bConfigurationValue =
+                                   systemValue.value_or(s.description.configurationValue);
                                *descriptor = &s.descriptor;
                                return kIOReturnSuccess;
                            });
@@ -794,6 +871,19 @@ public:
 
     IOReturn SetConfiguration(uint8_t value) override
     {
+        if (auto backend = backendOf(true))
+        {
+            if (const auto status = backend->setConfiguration(value))
+                return status;
+
+            return withService(true,
+                               [&](UsbService& s)
+                               {
+                                   s.raw.configuration = value;
+                                   return kIOReturnSuccess;
+                               });
+        }
+
         return withService(true,
                            [&](UsbService& s)
                            {
@@ -807,6 +897,9 @@ public:
 
     IOReturn DeviceRequest(IOUSBDevRequest* request) override
     {
+        if (auto backend = backendOf(true))
+            return backend->deviceRequest(*request);
+
         return withService(true,
                            [&](UsbService& s)
                            {
@@ -838,6 +931,21 @@ public:
 
 private:
     ~DeviceInterface() override { --liveInterfaces; }
+
+    /** The service's backend, when it has one and the call may go ahead. A
+        missing service or closed device falls through to withService, which
+        answers it. */
+    std::shared_ptr<RawUsbBackend> backendOf(bool needsOpen)
+    {
+        std::shared_ptr<RawUsbBackend> backend;
+        const auto status = withService(needsOpen,
+                                        [&](UsbService& s)
+                                        {
+                                            backend = s.description.backend;
+                                            return kIOReturnSuccess;
+                                        });
+        return status == kIOReturnSuccess ? backend : nullptr;
+    }
 
     template<typename Fn> IOReturn withService(bool needsOpen, Fn&& fn)
     {
@@ -942,12 +1050,20 @@ IOReturn IODeregisterForSystemPower(io_object_t* notifier)
 IOReturn IOAllowPowerChange(io_connect_t connection, intptr_t notificationID)
 {
     auto& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::function<void(intptr_t)> listener;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
 
-    if (connection == 0)
-        return kIOReturnBadArgument;
+        if (connection == 0)
+            return kIOReturnBadArgument;
 
-    s.acknowledgements.push_back(notificationID);
+        s.acknowledgements.push_back(notificationID);
+        listener = s.acknowledgementListener;
+    }
+
+    if (listener)
+        listener(notificationID);
+
     return kIOReturnSuccess;
 }
 
@@ -1075,6 +1191,9 @@ AudioObjectID DevicePlatform::plugAudioDevice(const AudioDeviceSpec& description
                                         description.bitsPerChannel,
                                         0};
 
+        if (!description.channelControls)
+            return;
+
         // Element 0 is the master control, 1..n the channels.
         for (uint32_t element = 0; element <= channels; ++element)
         {
@@ -1092,6 +1211,7 @@ AudioObjectID DevicePlatform::plugAudioDevice(const AudioDeviceSpec& description
 
     addScope(kAudioObjectPropertyScopeInput, description.inputBuffers);
     addScope(kAudioObjectPropertyScopeOutput, description.outputBuffers);
+    pimpl->audioDevices[id].backend = description.backend;
     pimpl->deviceOrder.push_back(id);
     return id;
 }
@@ -1227,7 +1347,7 @@ void DevicePlatform::refusePowerRegistration(bool refuse)
     pimpl->powerRefused = refuse;
 }
 
-void DevicePlatform::sendPowerMessage(natural_t messageType)
+intptr_t DevicePlatform::sendPowerMessage(natural_t messageType)
 {
     std::lock_guard<std::mutex> guard(pimpl->lock);
     const auto argument = pimpl->nextPowerArgument++;
@@ -1238,6 +1358,7 @@ void DevicePlatform::sendPowerMessage(natural_t messageType)
         [s, messageType, argument, gen]
         {
             std::vector<PowerRegistration> targets;
+            std::function<void(intptr_t)> listener;
             {
                 std::lock_guard<std::mutex> g(s->lock);
 
@@ -1246,11 +1367,22 @@ void DevicePlatform::sendPowerMessage(natural_t messageType)
 
                 for (auto& [id, registration] : s->powerRegistrations)
                     targets.push_back(registration);
+
+                listener = s->acknowledgementListener;
             }
 
             for (auto& t : targets)
                 t.callback(t.refCon, 0, messageType, reinterpret_cast<void*>(argument));
+
+            // Nobody here holds the sleep back when nobody is registered.
+            const bool asksLeave =
+                messageType == kIOMessageSystemWillSleep || messageType == kIOMessageCanSystemSleep;
+
+            if (targets.empty() && asksLeave && listener)
+                listener(argument);
         });
+
+    return argument;
 }
 
 void DevicePlatform::sendSystemWake()
@@ -1263,5 +1395,11 @@ std::vector<intptr_t> DevicePlatform::powerAcknowledgements() const
 {
     std::lock_guard<std::mutex> guard(pimpl->lock);
     return pimpl->acknowledgements;
+}
+
+void DevicePlatform::setPowerAcknowledgementListener(std::function<void(intptr_t)> listener)
+{
+    std::lock_guard<std::mutex> guard(pimpl->lock);
+    pimpl->acknowledgementListener = std::move(listener);
 }
 } // namespace vantor::deviceplatform

@@ -2,9 +2,10 @@
 
 // The in-process device registry that the device-access library talks to: USB
 // services with their registry properties and raw-device interface, audio
-// objects with properties and listeners, and system power messages. Nothing
-// fills it on this platform except the calls under "Driving the registry",
-// which tests and the simulated interface use to plug devices in.
+// objects with properties and listeners, and system power messages. It is
+// filled through the calls under "Driving the registry": by tests and the
+// simulated interface, and on a real system by the feeder in linux/, which
+// also answers raw-device calls and property writes through the backends below.
 //
 // Delivery threads: USB arrival/removal and power messages reach their
 // callbacks on the message thread; audio property listeners run on the
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -61,6 +63,10 @@ constexpr IOReturn kIOReturnNoDevice = IOReturn(0xE00002C0);
 constexpr IOReturn kIOReturnBadArgument = IOReturn(0xE00002C2);
 constexpr IOReturn kIOReturnExclusiveAccess = IOReturn(0xE00002C5);
 constexpr IOReturn kIOReturnNotOpen = IOReturn(0xE00002CD);
+constexpr IOReturn kIOReturnUnsupported = IOReturn(0xE00002C7);
+constexpr IOReturn kIOReturnTimeout = IOReturn(0xE00002D6);
+constexpr IOReturn kIOReturnNotPermitted = IOReturn(0xE00002E2);
+constexpr IOReturn kIOUSBPipeStalled = IOReturn(0xE000404F);
 
 //==============================================================================
 // Audio objects.
@@ -256,6 +262,22 @@ protected:
     virtual ~IOCFPlugInInterface() = default;
 };
 
+/** The real device behind a USB service's raw-device interface. A service
+    without one is answered by the registry itself, which records the requests.
+    Calls come from whichever thread uses the device interface, never under
+    the registry's lock. */
+class RawUsbBackend
+{
+public:
+    virtual ~RawUsbBackend() = default;
+    virtual IOReturn open() = 0;
+    virtual void close() = 0;
+    /** The configuration value of the descriptor at this index. */
+    virtual IOReturn configurationValue(uint8_t index, uint8_t& value) = 0;
+    virtual IOReturn setConfiguration(uint8_t value) = 0;
+    virtual IOReturn deviceRequest(IOUSBDevRequest& request) = 0;
+};
+
 IOReturn IOCreatePlugInInterfaceForService(io_service_t service, IOCFPlugInInterface*** plugIn,
                                            int32_t* score);
 
@@ -278,6 +300,20 @@ io_connect_t IORegisterForSystemPower(void* refCon, IONotificationPortRef* port,
                                       IOServiceInterestCallback callback, io_object_t* notifier);
 IOReturn IODeregisterForSystemPower(io_object_t* notifier);
 IOReturn IOAllowPowerChange(io_connect_t connection, intptr_t notificationID);
+
+//==============================================================================
+/** Answers the property writes that programs make to an audio device, where a
+    real system decides them. Called outside the registry's lock on the
+    writer's thread, after the registry has checked that the property exists
+    and the value has its type; when the system takes the value, the backend
+    stores it with DevicePlatform::changeProperty. */
+class AudioDeviceBackend
+{
+public:
+    virtual ~AudioDeviceBackend() = default;
+    virtual OSStatus setProperty(AudioObjectID device, const AudioObjectPropertyAddress& address,
+                                 const PropertyValue& value) = 0;
+};
 
 //==============================================================================
 /** Blocks the calling thread for the given time. Tests replace it so that the
@@ -303,6 +339,9 @@ struct UsbDeviceSpec
     IOReturn configurationDescriptorStatus = kIOReturnSuccess;
     uint8_t configurationValue = 1;
     IOReturn setConfigurationStatus = kIOReturnSuccess;
+
+    /** When set, it answers open, configuration and requests instead. */
+    std::shared_ptr<RawUsbBackend> backend = nullptr;
 };
 
 struct RecordedUsbRequest
@@ -326,6 +365,11 @@ struct AudioDeviceSpec
     std::vector<uint32_t> inputBuffers, outputBuffers; // channels per buffer in each scope
     double sampleRate = 48000.0;
     uint32_t bitsPerChannel = 24;
+    /** Volume, mute, play-through and data-source properties; left out where
+        the system has no such controls, so they are unknown properties. */
+    bool channelControls = true;
+    /** When set, it decides every property write a program makes. */
+    std::shared_ptr<AudioDeviceBackend> backend = nullptr;
 };
 
 /** The three devices the interface brings with it. */
@@ -390,11 +434,16 @@ public:
 
     // Power
     void refusePowerRegistration(bool refuse);
-    void sendPowerMessage(natural_t messageType);
+    /** Returns the message's argument, the one IOAllowPowerChange names. */
+    intptr_t sendPowerMessage(natural_t messageType);
     void sendSystemSleep() { sendPowerMessage(kIOMessageSystemWillSleep); }
     void sendSystemWake();
     /** The arguments acknowledged through IOAllowPowerChange, in order. */
     std::vector<intptr_t> powerAcknowledgements() const;
+    /** Told, on the acknowledging thread, each argument the system may go on
+        with: those acknowledged through IOAllowPowerChange, and a sleep
+        message that reached no registration. */
+    void setPowerAcknowledgementListener(std::function<void(intptr_t)> listener);
 
     struct Impl;
     Impl& impl() { return *pimpl; }
