@@ -419,6 +419,18 @@ TEST_F(PanelTargets, Routing34OffLeavesHP2AloneWhenTheUserRegroupedIt)
     EXPECT_NE(c.m_sourceVolumeArray[4][2], -7.0); // ... and no other copied over it
 }
 
+TEST_F(PanelTargets, Routing34OnKeepsHP2InAnOut34GroupItIsAlreadyIn)
+{
+    auto& c = *panel;
+    c.setTargetOutput(1, false);
+    c.setTargetOutput(3, true);
+    ASSERT_EQ(c.m_outputGroups, groups({{0}, {1, 3}, {2}}));
+
+    click(c.m_routing34Button, true);
+    EXPECT_EQ(c.m_outputGroups, groups({{0}, {1, 3}, {2}}));
+    EXPECT_EQ(c.m_selectedTargets, juce::Array<int>({1, 3}));
+}
+
 TEST_F(PanelTargets, MonoSumSendsTheCrossFeedsOfTheSelectedGroup)
 {
     auto& c = *panel;
@@ -548,9 +560,8 @@ TEST_F(PanelTargets, DISABLED_MeterStreamBenchmark)
             rig.mixer().startMeterStream(meterIntervalMs);
         const double cpu = cpuSeconds();
         const auto wall = std::chrono::steady_clock::now();
-        juce::Timer::callAfterDelay(seconds * 1000,
-                                    [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
-        juce::MessageManager::getInstance()->runDispatchLoop();
+        // The loop's 1 ms naps when idle cost no CPU; what is measured is the work.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(seconds * 1000);
         rig.mixer().stopMeterStream();
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
         return 100.0 * (cpuSeconds() - cpu) / elapsed;
