@@ -243,8 +243,11 @@ public:
     juce::Component::SafePointer<AboutWindow> m_aboutWindow;
     int m_menuBarHeight = 0;
     vantor::midiio::MidiDeviceList m_midiInputs, m_midiOutputs;
-    juce::CriticalSection m_propertiesLock;
+    juce::CriticalSection m_saveLock;
     bool m_savingProperties = false;
+    // The file's values have reached the controls once: before that the snapshot
+    // names and options on screen are construction defaults that must not be saved.
+    bool m_settingsRestored = false;
     bool m_deviceLinked = false;
     bool m_nonMeterMessageSeen = true;
     int m_pingReplyCount = 0;

@@ -220,6 +220,7 @@ void MainComponent::configSnapshotButtons()
         m_snapshotContent.addAndMakeVisible(button);
         button->setName("ss" + juce::String(i));
         button->setTooltip("Pos " + juce::String(i + 1));
+        button->onClick = [this, i] { presetContex(m_snapshotButtons[i], i, true); };
     }
 
     for (int i = 0; i < 16; ++i)
@@ -229,6 +230,7 @@ void MainComponent::configSnapshotButtons()
         configToggle(*button, false, this);
         m_snapshotContent.addAndMakeVisible(button);
         button->setName("ssc" + juce::String(i));
+        button->onClick = [this, i] { presetContex(m_snapshotButtons[i], i, false); };
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "MainTimerId.h"
 #include "PanelLevelHelpers.h"
+#include "PanelLifecycle.h"
 
 namespace
 {
@@ -49,6 +50,10 @@ void MainComponent::timerCallback(int timerId)
 
     switch (timerId)
     {
+    case firmwareCheckTimer:
+        PanelLifecycle::firmwareCheck(*this);
+        break;
+
     case uiRefreshTimer:
         once();
         updateUIFromSettings();
@@ -64,6 +69,10 @@ void MainComponent::timerCallback(int timerId)
         m_updateFirmwareButton.setVisible(false);
         break;
 
+    case periodicSaveTimer:
+        PanelLifecycle::periodicSave(*this);
+        break;
+
     case stateRequestTimer:
         once();
         requestDeviceState(*this);
@@ -74,6 +83,22 @@ void MainComponent::timerCallback(int timerId)
         enableAllElements(false);
         break;
 
+    case restoreAfterLinkTimer:
+        PanelLifecycle::restoreAfterLink(*this);
+        break;
+
+    case factoryResetTimer:
+        PanelLifecycle::factoryReset(*this);
+        break;
+
+    case sampleRatePollTimer:
+        PanelLifecycle::sampleRatePoll(*this);
+        break;
+
+    case clearIgnoreLevelsTimer:
+        PanelLifecycle::clearIgnoreLevels(*this);
+        break;
+
     case sendOutputLevelsTimer:
         once();
         sendAllOutputLevelsDownToHW(true);
@@ -82,6 +107,10 @@ void MainComponent::timerCallback(int timerId)
     case sendSourceLevelsTimer:
         once();
         sendSourceLevelsWithMutes(*this);
+        break;
+
+    case meterResetTimer:
+        PanelLifecycle::meterReset(*this);
         break;
 
     default:
