@@ -537,3 +537,50 @@ TEST_F(PanelSettings, ThePanelGoingAwayDuringAnEditLeavesNothingBehind)
     EXPECT_EQ(panel, nullptr);
     EXPECT_EQ(window.getComponent(), nullptr);
 }
+
+TEST_F(PanelSettings, FirmwareCheckShowsTheUpdateButtonOnlyForOtherVersions)
+{
+    const std::pair<const char*, bool> cases[] = {{"020e", false}, {"020E", true}, {"0201", true}};
+
+    for (auto [dxp, shown] : cases)
+    {
+        rig->mixer().setFirmwareVersions("0200", dxp);
+        auto& p = start();
+        ASSERT_TRUE(restored());
+        p.m_updateFirmwareButton.setVisible(false);
+        p.m_mixer.dxpFirmwareVersion = 0; // not known yet: the check asks again
+        p.startTimer(firmwareCheckTimer, 1);
+
+        ASSERT_TRUE(test::runUntil(
+            [&] { return p.m_mixer.dxpFirmwareVersion != 0 && !p.isTimerRunning(firmwareCheckTimer); }));
+        EXPECT_EQ(p.m_updateFirmwareButton.isVisible(), shown) << dxp;
+        panel.reset();
+        rig->unplug();
+    }
+}
+
+TEST_F(PanelSettings, FactoryResetRunsTwiceAndSavesTheDefaults)
+{
+    auto& p = start();
+    ASSERT_TRUE(restored());
+    ASSERT_TRUE(settle());
+    p.m_sourceVolumeArray[4][0] = -3.0;
+    p.m_muteAllButton.setToggleState(true, juce::sendNotificationSync);
+    ASSERT_TRUE(test::runUntil([&] { return !p.isTimerRunning(sendSourceLevelsTimer); }));
+    ASSERT_TRUE(settle());
+    rig->mixer().clearReceivedMessages();
+
+    p.m_factoryResetRuns = 2;
+    p.startTimer(factoryResetTimer, p.m_timerIntervals(p.m_timerIntervals.factoryResetMs));
+    ASSERT_TRUE(
+        test::runUntil([&] { return p.m_factoryResetRuns == 0 && !p.isTimerRunning(factoryResetTimer); }));
+    ASSERT_TRUE(settle());
+
+    const auto messages = sent();
+    EXPECT_EQ(count(messages, [](auto& m) { return MixerSysEx::decodeCrosspoint(m).has_value(); }), 192);
+    EXPECT_EQ(count(messages, [](auto& m) { return MixerSysEx::isStateRequest(m); }), 2);
+    EXPECT_FALSE(p.m_muteBackupValid);
+    EXPECT_FALSE(p.m_muteAllButton.getToggleState());
+    EXPECT_EQ(keysOf(settingsFile())["vol40"], keysOf(settingsFile())["vol41"]); // both silent again
+    EXPECT_EQ(keysOf(settingsFile())["mute40"], "0");
+}

@@ -78,13 +78,9 @@ bool saveIfNeeded(juce::PropertiesFile& settings)
     const auto file = settings.getFile();
     bool written = false;
 
-    if (file.getParentDirectory().createDirectory())
-    {
-        setAsideUnreadable(file);
-
-        if (!isUnreadable(file) && (file.exists() || file.create().wasOk()))
-            written = StoredValues::savePropertiesFile(file, settings.getAllProperties());
-    }
+    // The file was checked when it was read; what is there now is the panel's own.
+    if (file.getParentDirectory().createDirectory() && (file.exists() || file.create().wasOk()))
+        written = StoredValues::savePropertiesFile(file, settings.getAllProperties());
 
     if (!written)
     {

@@ -23,8 +23,7 @@ juce::File setAsideUnreadable(const juce::File& file);
 /** Writes settings into their file when they changed since the last write: a new
     file beside it replaces the old one only once it is complete, a link stays a
     link and the file keeps its permissions. A failed write is logged and leaves
-    the settings marked as changed, so the next call writes them again. A file that
-    appeared since and cannot be read is moved aside rather than overwritten. */
+    the settings marked as changed, so the next call writes them again. */
 bool saveIfNeeded(juce::PropertiesFile& settings);
 
 /** Reads the file's values over those in memory, as PropertiesFile::reload does,
