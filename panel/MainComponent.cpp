@@ -86,6 +86,7 @@ MainComponent::MainComponent()
     configMiniMixer();
     configLoopBackSource();
     wireLevelControls();
+    wireTargetControls();
     updateOutputGroupButtonColours();
 
     if (applicationCommandManager == nullptr)

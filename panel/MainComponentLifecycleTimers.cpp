@@ -72,22 +72,14 @@ void setOutputGroupFadersFromArray(MainComponent& panel)
     }
 }
 
-void refreshMiniMixers(MainComponent& panel)
-{
-    for (int target = 0; target < MixerSize::targets; ++target)
-    {
-        const auto pair = getTargetOutputPair(target);
-        panel.m_miniMixers[target].setMiniMixerSliderValues(panel.m_sourceVolumeArray, pair.left, pair.right,
-                                                            &panel.m_mixer, true);
-    }
-}
-
 void clearRoutingBackups(MainComponent& panel)
 {
     for (auto& backup : panel.m_routingABBackup)
         std::fill(std::begin(backup), std::end(backup), 1.0);
     for (auto& backup : panel.m_routing34Backup)
         std::fill(std::begin(backup), std::end(backup), 1.0);
+    panel.m_routingABBackupValid = false;
+    panel.m_routing34BackupValid = false;
 }
 
 void firmwareCheck(MainComponent& panel)
@@ -165,6 +157,7 @@ void factoryReset(MainComponent& panel)
 
     const int ownGroups[MixerSize::targets] = {0, 1, 2, 3};
     panel.setOutputGroupsFromIds(ownGroups);
+    panel.m_linkingModel.clearLinkGroups();
 
     for (int s = 0; s < MixerSize::sources; ++s)
         for (int d = 0; d < MixerSize::destinations; ++d)
@@ -232,7 +225,7 @@ void factoryReset(MainComponent& panel)
     for (int t : panel.m_selectedTargets)
         panel.updateLevelValues(t);
 
-    refreshMiniMixers(panel);
+    PanelLevels::refreshMiniMixers(panel, true);
     PanelLevels::setOutputGroupButtonsFromArrays(panel);
     panel.restoreInputMuteButtonsFromArray(
         panel.m_selectedTargets.isEmpty() ? 0 : panel.m_selectedTargets.getFirst());

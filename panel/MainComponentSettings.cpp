@@ -3,6 +3,7 @@
 #include "MainComponent.h"
 
 #include "MuteAll.h"
+#include "PanelLifecycle.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "StoredValues.h"
@@ -165,10 +166,7 @@ void MainComponent::restoreProperties(bool)
 
     m_ignoreDeviceLevels = true;
 
-    for (auto& backup : m_routingABBackup)
-        std::fill(std::begin(backup), std::end(backup), 1.0);
-    for (auto& backup : m_routing34Backup)
-        std::fill(std::begin(backup), std::end(backup), 1.0);
+    PanelLifecycle::clearRoutingBackups(*this);
 
     SettingsStore::reload(*settings);
     const auto& stored = *settings;

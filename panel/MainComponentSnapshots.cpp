@@ -3,6 +3,7 @@
 #include "MainComponent.h"
 
 #include "MuteAll.h"
+#include "PanelLevelHelpers.h"
 #include "PanelLifecycle.h"
 #include "SettingsLocation.h"
 #include "VantorSnapShotParameter.h"
@@ -140,7 +141,7 @@ void recall(MainComponent& panel, const VantorSnapShotParameter& record)
     panel.sendAllSourceLevelsDownToHW(true);
     PanelLifecycle::setOutputGroupFadersFromArray(panel);
     panel.sendAllOutputLevelsDownToHW(true);
-    PanelLifecycle::refreshMiniMixers(panel);
+    PanelLevels::refreshMiniMixers(panel, true);
 
     for (int i = 0; i < panel.m_muteOutButtons.size() && i < MixerSize::targets; ++i)
     {

@@ -16,9 +16,6 @@ juce::Slider* groupLevelFader(MainComponent& panel, int group);
     the stored pair. */
 void setOutputGroupFadersFromArray(MainComponent& panel);
 
-/** The four mini mixers show the matrix, refreshing every slider. */
-void refreshMiniMixers(MainComponent& panel);
-
 /** Marks every entry of both routing-mode level backups empty. */
 void clearRoutingBackups(MainComponent& panel);
 

@@ -269,9 +269,9 @@ TEST_F(PanelSettings, OutOfRangeValuesStartCleanlyAndOnlyValidSysExIsSent)
     stored.set("vol37", "-1000");
     stored.set("volOut4", "-nan");
     stored.set("volOut5", "77");
-    stored.set("StripValid0", "1");
-    stored.set("StripMaster0_0", "25");
-    stored.set("StripPan0_0", "3.5");
+    stored.set("StripValid2", "1");
+    stored.set("StripMaster2_0", "25");
+    stored.set("StripPan2_0", "3.5");
     stored.set("InputType1", "99");
     stored.set("LoopbackSource", "-7");
     stored.set("OutputGroupId0", "2147483647");
@@ -289,8 +289,8 @@ TEST_F(PanelSettings, OutOfRangeValuesStartCleanlyAndOnlyValidSysExIsSent)
     EXPECT_NEAR(p.m_sourceVolumeArray[3][7], -90.0, 0.5);
     EXPECT_LE(p.m_sourceVolumeArray[2][6], 0.0);
     EXPECT_LE(p.m_outputVolumeArray[5], 0.0);
-    EXPECT_EQ(p.m_targetUIStates[0].strips[0].stripPan, 1.0);
-    EXPECT_LE(p.m_targetUIStates[0].strips[0].stripMaster, 0.0);
+    EXPECT_EQ(p.m_targetUIStates[2].strips[0].stripPan, 1.0);
+    EXPECT_LE(p.m_targetUIStates[2].strips[0].stripMaster, 0.0);
     EXPECT_EQ(p.m_inputOptionCombo1.getSelectedId(), comboItemMic); // left as it was
     EXPECT_EQ(p.m_inputOption1Id, 0);
     EXPECT_GE(p.m_loopbackSourceCombo.getSelectedId(), comboItemLineA);
@@ -434,6 +434,7 @@ TEST_F(PanelSettings, RecallSendsTheWholeMatrixAndTheOutputs)
     ASSERT_TRUE(test::runUntil([&] { return !p.isTimerRunning(sendSourceLevelsTimer); }));
     ASSERT_TRUE(settle());
     p.m_routingABBackup[1][2] = -5.0;
+    p.m_routingABBackupValid = true;
     p.m_loopbackSourceCombo.setSelectedId(comboItemHP1, juce::dontSendNotification);
     rig->mixer().clearReceivedMessages();
 
@@ -453,7 +454,7 @@ TEST_F(PanelSettings, RecallSendsTheWholeMatrixAndTheOutputs)
                 0.01); // the loaded matrix, not moved by the routing switch
     EXPECT_TRUE(p.m_sourceMuteBackup[7][3]);
     EXPECT_FALSE(p.m_sourceMuteBackup[7][2]);
-    EXPECT_EQ(p.m_routingABBackup[1][2], 1.0);
+    EXPECT_FALSE(p.m_routingABBackupValid);
     EXPECT_EQ(p.m_loopbackSourceCombo.getSelectedId(), comboItemHP1);
     EXPECT_EQ(p.m_hp1LevelFader.getValue(), p.m_hp1LevelFader.getMaximum());
     for (int i = 0; i < 16; ++i)
@@ -577,7 +578,14 @@ TEST_F(PanelSettings, FactoryResetRunsTwiceAndSavesTheDefaults)
     ASSERT_TRUE(settle());
 
     const auto messages = sent();
-    EXPECT_EQ(count(messages, [](auto& m) { return MixerSysEx::decodeCrosspoint(m).has_value(); }), 192);
+    // Each run sends the whole matrix; the interface ends on the defaults, nothing muted.
+    EXPECT_GE(count(messages, [](auto& m) { return MixerSysEx::decodeCrosspoint(m).has_value(); }), 192);
+    const auto state = rig->mixer().getMixerState();
+    EXPECT_EQ(state.crosspointLevel[0][4], 32767);
+    EXPECT_LE(state.crosspointLevel[4][0], 1);
+    for (const auto& row : state.crosspointMuted)
+        for (bool muted : row)
+            EXPECT_FALSE(muted);
     EXPECT_EQ(count(messages, [](auto& m) { return MixerSysEx::isStateRequest(m); }), 2);
     EXPECT_FALSE(p.m_muteBackupValid);
     EXPECT_FALSE(p.m_muteAllButton.getToggleState());
