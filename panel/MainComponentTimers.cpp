@@ -50,10 +50,6 @@ void MainComponent::timerCallback(int timerId)
 
     switch (timerId)
     {
-    case firmwareCheckTimer:
-        PanelLifecycle::firmwareCheck(*this);
-        break;
-
     case uiRefreshTimer:
         once();
         updateUIFromSettings();
@@ -85,14 +81,6 @@ void MainComponent::timerCallback(int timerId)
 
     case restoreAfterLinkTimer:
         PanelLifecycle::restoreAfterLink(*this);
-        break;
-
-    case factoryResetTimer:
-        PanelLifecycle::factoryReset(*this);
-        break;
-
-    case sampleRatePollTimer:
-        PanelLifecycle::sampleRatePoll(*this);
         break;
 
     case clearIgnoreLevelsTimer:

@@ -2,7 +2,7 @@
 
 #include "MainComponent.h"
 
-/** What the settings restore, the snapshot recall and the lifecycle timers share,
+/** What the settings restore, the snapshot recall and the settings' timers share,
     and the handlers of those timers (the dispatcher in MainComponentTimers.cpp
     calls them). */
 namespace PanelLifecycle
@@ -19,11 +19,8 @@ void setOutputGroupFadersFromArray(MainComponent& panel);
 /** Marks every entry of both routing-mode level backups empty. */
 void clearRoutingBackups(MainComponent& panel);
 
-void firmwareCheck(MainComponent& panel);
 void periodicSave(MainComponent& panel);
 void restoreAfterLink(MainComponent& panel);
-void factoryReset(MainComponent& panel);
-void sampleRatePoll(MainComponent& panel);
 void clearIgnoreLevels(MainComponent& panel);
 void meterReset(MainComponent& panel);
 } // namespace PanelLifecycle

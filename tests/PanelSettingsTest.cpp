@@ -5,6 +5,7 @@
 #include "MessageLoop.h"
 #include "MixerProtocol.h"
 #include "PanelSimRig.h"
+#include "PanelSimTestSupport.h"
 #include "SettingsKeys.h"
 #include "SettingsLocation.h"
 #include "VantorSnapShotParameter.h"
@@ -109,14 +110,7 @@ protected:
         return test::runUntil([&] { return panel->m_mixer.serialNumber == serial; });
     }
 
-    std::vector<juce::MidiMessage> sent() const
-    {
-        std::vector<juce::MidiMessage> messages;
-        for (const auto& m : rig->mixer().getReceivedMessages())
-            if (!MixerSysEx::isPing(m))
-                messages.push_back(m);
-        return messages;
-    }
+    std::vector<juce::MidiMessage> sent() const { return test::receivedByInterface(rig->mixer(), 0); }
 
     static int count(const std::vector<juce::MidiMessage>& messages,
                      const std::function<bool(const juce::MidiMessage&)>& which)
@@ -537,58 +531,4 @@ TEST_F(PanelSettings, ThePanelGoingAwayDuringAnEditLeavesNothingBehind)
 
     EXPECT_EQ(panel, nullptr);
     EXPECT_EQ(window.getComponent(), nullptr);
-}
-
-TEST_F(PanelSettings, FirmwareCheckShowsTheUpdateButtonOnlyForOtherVersions)
-{
-    const std::pair<const char*, bool> cases[] = {{"020e", false}, {"020E", true}, {"0201", true}};
-
-    for (auto [dxp, shown] : cases)
-    {
-        rig->mixer().setFirmwareVersions("0200", dxp);
-        auto& p = start();
-        ASSERT_TRUE(restored());
-        p.m_updateFirmwareButton.setVisible(false);
-        p.m_mixer.dxpFirmwareVersion = 0; // not known yet: the check asks again
-        p.startTimer(firmwareCheckTimer, 1);
-
-        ASSERT_TRUE(test::runUntil(
-            [&] { return p.m_mixer.dxpFirmwareVersion != 0 && !p.isTimerRunning(firmwareCheckTimer); }));
-        EXPECT_EQ(p.m_updateFirmwareButton.isVisible(), shown) << dxp;
-        panel.reset();
-        rig->unplug();
-    }
-}
-
-TEST_F(PanelSettings, FactoryResetRunsTwiceAndSavesTheDefaults)
-{
-    auto& p = start();
-    ASSERT_TRUE(restored());
-    ASSERT_TRUE(settle());
-    p.m_sourceVolumeArray[4][0] = -3.0;
-    p.m_muteAllButton.setToggleState(true, juce::sendNotificationSync);
-    ASSERT_TRUE(test::runUntil([&] { return !p.isTimerRunning(sendSourceLevelsTimer); }));
-    ASSERT_TRUE(settle());
-    rig->mixer().clearReceivedMessages();
-
-    p.m_factoryResetRuns = 2;
-    p.startTimer(factoryResetTimer, p.m_timerIntervals(p.m_timerIntervals.factoryResetMs));
-    ASSERT_TRUE(
-        test::runUntil([&] { return p.m_factoryResetRuns == 0 && !p.isTimerRunning(factoryResetTimer); }));
-    ASSERT_TRUE(settle());
-
-    const auto messages = sent();
-    // Each run sends the whole matrix; the interface ends on the defaults, nothing muted.
-    EXPECT_GE(count(messages, [](auto& m) { return MixerSysEx::decodeCrosspoint(m).has_value(); }), 192);
-    const auto state = rig->mixer().getMixerState();
-    EXPECT_EQ(state.crosspointLevel[0][4], 32767);
-    EXPECT_LE(state.crosspointLevel[4][0], 1);
-    for (const auto& row : state.crosspointMuted)
-        for (bool muted : row)
-            EXPECT_FALSE(muted);
-    EXPECT_EQ(count(messages, [](auto& m) { return MixerSysEx::isStateRequest(m); }), 2);
-    EXPECT_FALSE(p.m_muteBackupValid);
-    EXPECT_FALSE(p.m_muteAllButton.getToggleState());
-    EXPECT_EQ(keysOf(settingsFile())["vol40"], keysOf(settingsFile())["vol41"]); // both silent again
-    EXPECT_EQ(keysOf(settingsFile())["mute40"], "0");
 }
