@@ -1,0 +1,69 @@
+#include "AboutWindow.h"
+
+#include "VantorSettingsWindow.h"
+
+#include <BinaryData.h>
+
+AboutWindow::AboutWindow(const juce::String& title)
+    : titleLine(title)
+{
+    closeButton = std::make_unique<juce::ImageButton>(juce::String());
+    // The address goes in at construction: JUCE 7.0.5's URL assignment copies the
+    // empty post data with a null memcpy, which the sanitizer build stops on.
+    linkButton = std::make_unique<juce::HyperlinkButton>(juce::String(),
+                                                         juce::URL(VantorSettingsWindow::defaultWebsiteUrl));
+    lines.add(titleLine);
+
+    int size = 0;
+    if (auto* data = BinaryData::getNamedResource("about_png", size))
+        picture = juce::ImageCache::getFromMemory(data, size);
+
+    setSize(picture.getWidth(), picture.getHeight());
+
+    // The close area is drawn into the picture; the button itself shows nothing.
+    juce::Image normal(juce::Image::ARGB, closeWidth, closeHeight, true);
+    juce::Image over(juce::Image::ARGB, closeWidth, closeHeight, true);
+    closeButton->setImages(true, true, true, normal, 1.0f, juce::Colours::transparentBlack, over, 1.0f,
+                           juce::Colours::transparentBlack, over, 1.0f, juce::Colours::transparentBlack);
+    closeButton->setTopLeftPosition(119, 166);
+    closeButton->addListener(this);
+    addAndMakeVisible(*closeButton);
+
+    linkButton->setBounds(70, 140, 138, 20);
+    addAndMakeVisible(*linkButton);
+}
+
+AboutWindow::~AboutWindow()
+{
+    closeButton->removeListener(this);
+    closeButton.reset();
+    linkButton.reset();
+}
+
+juce::Rectangle<int> AboutWindow::textArea(const juce::Font& font) const
+{
+    const auto tw = font.getStringWidth(joinedText()) + 25;
+    const auto x = getWidth() - textPosition.x > tw ? textPosition.x : getWidth() - tw;
+    return {x, textPosition.y, tw, 20};
+}
+
+void AboutWindow::paint(juce::Graphics& g)
+{
+    g.setColour(juce::Colours::grey);
+    g.drawRect(getLocalBounds().toFloat(), 1.0f);
+
+    if (picture.isValid() && !g.getClipBounds().isEmpty())
+        g.drawImageAt(picture, 0, 0);
+
+    if (!lines.isEmpty())
+        g.drawFittedText(joinedText(), textArea(g.getCurrentFont()), juce::Justification::left, 1);
+}
+
+void AboutWindow::buttonClicked(juce::Button* button)
+{
+    if (button != closeButton.get())
+        return;
+
+    if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
+        dialog->exitModalState(0);
+}
