@@ -83,6 +83,7 @@ MainComponent::MainComponent()
 
     configMiniMixer();
     configLoopBackSource();
+    wireLevelControls();
     updateOutputGroupButtonColours();
 
     if (applicationCommandManager == nullptr)

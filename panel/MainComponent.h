@@ -3,6 +3,7 @@
 #include "AboutWindow.h"
 #include "LinkingModel.h"
 #include "MIDISignalLED.h"
+#include "MainTimerId.h"
 #include "MixerModel.h"
 #include "QVXBurgerMenuComponent.h"
 #include "QVXBurgerMenuLookAndFeel.h"
@@ -98,6 +99,9 @@ public:
     void configVSlider();
     void configMiniMixer();
     void configLoopBackSource();
+    /** Installs the actions of the strips, output groups, mutes, solos and the
+        level, phase and input-type switches. */
+    void wireLevelControls();
 
     //==========================================================================
     // Incoming device messages
@@ -220,6 +224,7 @@ public:
     QVXSidePanel m_sidePanel{"Hallo", 250, false};
     int m_factoryResetRuns = 0;
     int m_sampleRatePollCount = 0;
+    MainTimerIntervals m_timerIntervals;
     VantorMidiConnection m_midiConnection;
     bool m_sourceUnavailable[MixerSize::targets][MixerSize::sources]{};
     juce::Array<juce::Array<int>> m_outputGroups;
@@ -351,3 +356,8 @@ private:
     toggled-on) image, each scaled to width x height. Does nothing for a size
     below 1 or an invalid sheet. */
 void qvxSetTwoStateButton(juce::ImageButton& button, const juce::Image& sheet, int width, int height);
+
+/** Shows a stored pair of levels on a fader and a balance slider, without
+    notification: the fader takes the louder level, the balance the inverse of
+    the pan law (the slider's own value is kept while it still gives the pair). */
+void setLeftRightLevelWithBalance(double left, double right, juce::Slider* level, juce::Slider* balance);

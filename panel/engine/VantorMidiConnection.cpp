@@ -113,6 +113,16 @@ void VantorMidiConnection::send(const juce::MidiMessage& message)
     output->sendBlockOfMessages(buffer, juce::Time::getMillisecondCounter() + 5.0, 44100.0);
 }
 
+void VantorMidiConnection::sendNow(const juce::MidiMessage& message)
+{
+    if (disabled)
+        return;
+
+    const juce::ScopedLock sl(lock);
+    if (output != nullptr)
+        output->sendMessageNow(message);
+}
+
 void VantorMidiConnection::closePorts()
 {
     std::unique_ptr<vantor::midiio::MidiInputPort> oldInput;

@@ -60,6 +60,10 @@ public:
     void restartScan();
     /** Queues the message on the output's sending thread; dropped when disabled or not open. */
     void send(const juce::MidiMessage& message);
+    /** Sends on the calling thread, for a message that must leave before the
+        ports are closed (queued ones may be dropped then). Dropped when
+        disabled or not open. */
+    void sendNow(const juce::MidiMessage& message);
     void closePorts();
     bool portsStillPresent() const;
 

@@ -1,0 +1,91 @@
+// The timer dispatcher: every delayed or periodic step of the panel runs as
+// one of the numbered timers of MainTimerId, on the message thread.
+#include "MainComponent.h"
+
+#include "MainTimerId.h"
+#include "PanelLevelHelpers.h"
+
+namespace
+{
+void refreshOutputStrips(MainComponent& panel)
+{
+    for (int target : panel.m_selectedTargets)
+        panel.updateLevelValues(target);
+
+    if (!panel.m_selectedTargets.isEmpty())
+    {
+        const int first = panel.m_selectedTargets.getFirst();
+        if (first >= 0 && first < MixerSize::targets && panel.m_targetUIStates[first].stripValid)
+            panel.applyUIStateFromTarget(first);
+    }
+
+    panel.updateMainEncoderLevel();
+}
+
+void requestDeviceState(MainComponent& panel)
+{
+    auto& link = panel.m_midiConnection;
+    link.send(MixerSysEx::makeStateRequest());
+    link.send(MixerSysEx::makeSerialNumberRequest());
+    link.send(FirmwareVersionQuery::makeRequest(FirmwareVersionQuery::stc));
+    link.send(FirmwareVersionQuery::makeRequest(FirmwareVersionQuery::dxp));
+    panel.enableAllElements(true);
+}
+
+void sendSourceLevelsWithMutes(MainComponent& panel)
+{
+    if (!panel.m_selectedTargets.isEmpty())
+        panel.restoreInputMuteButtonsFromArray(panel.m_selectedTargets.getFirst());
+
+    PanelLevels::setOutputGroupButtonsFromArrays(panel);
+    panel.sendAllSourceLevelsDownToHW(true);
+}
+} // namespace
+
+void MainComponent::timerCallback(int timerId)
+{
+    // One-shot handlers stop their own id before anything else.
+    const auto once = [this, timerId] { stopTimer(timerId); };
+
+    switch (timerId)
+    {
+    case uiRefreshTimer:
+        once();
+        updateUIFromSettings();
+        break;
+
+    case outputLevelRefreshTimer:
+        once();
+        refreshOutputStrips(*this);
+        break;
+
+    case hideUpdateNoticeTimer:
+        once();
+        m_updateFirmwareButton.setVisible(false);
+        break;
+
+    case stateRequestTimer:
+        once();
+        requestDeviceState(*this);
+        break;
+
+    case disableControlsTimer:
+        once();
+        enableAllElements(false);
+        break;
+
+    case sendOutputLevelsTimer:
+        once();
+        sendAllOutputLevelsDownToHW(true);
+        break;
+
+    case sendSourceLevelsTimer:
+        once();
+        sendSourceLevelsWithMutes(*this);
+        break;
+
+    default:
+        // The spare and idle timers have no handler; ids outside 4101-4117 are not ours.
+        break;
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "LevelSenders.h"
+
+#include <bitset>
+
+/** Applies the interface's reports to the panel's model. Runs on the message
+    thread over the messages the MIDI input thread queued. Reports that need
+    the panel's controls (input types, routing, the mix encoder) come back as
+    an action for the caller. */
+namespace DeviceMessages
+{
+/** The model a report may change. */
+struct Model
+{
+    LevelSenders::SourceLevels& sourceVolume;
+    LevelSenders::OutputLevels& outputVolume;
+    LevelSenders::OutputFlags& outputMute;
+    const LevelSenders::OutputFlags& outputSolo;
+    std::uint8_t (&meterLevels)[MeterIndex::count];
+    Vantork6Mixer& mixer;
+    int& encoderTarget;
+    bool ignoreDeviceLevels = false; // crosspoint reports are not applied before the saved state is
+    bool muteAllOn = false;          // output reports then keep the mutes
+};
+
+/** What a pass over the queue changed, so the controls are refreshed once. */
+struct Refresh
+{
+    bool controls = false; // the 10 ms control refresh
+    bool outputs = false;  // the 10 ms output-strip refresh
+    std::bitset<MeterIndex::count> meters;
+
+    Refresh& operator|=(const Refresh& other);
+};
+
+/** Work left for the panel's controls. */
+struct Action
+{
+    enum Kind
+    {
+        none,
+        inputType, // input 0 or 1, bits: the report's d6
+        routing,   // bits: the report's d6
+        mixEncoder // bits: the encoder position
+    };
+
+    Kind kind = none;
+    int input = 0;
+    std::uint8_t bits = 0;
+};
+
+/** Applies one message. Messages not starting with F0, with a byte of 0x80
+    or above among their data, ping replies, unknown commands, messages
+    shorter or longer than their command's layout and out-of-range sources,
+    outputs and meters change nothing. */
+Action apply(const juce::MidiMessage& message, Model& model, Refresh& refresh);
+
+/** Takes every queued message out under the lock, leaving the queue empty. */
+juce::Array<juce::MidiMessage> takeQueue(juce::CriticalSection& lock, juce::Array<juce::MidiMessage>& queue);
+} // namespace DeviceMessages
