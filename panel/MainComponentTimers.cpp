@@ -3,6 +3,7 @@
 #include "MainComponent.h"
 
 #include "MainTimerId.h"
+#include "PanelEvents.h"
 #include "PanelLevelHelpers.h"
 
 namespace
@@ -82,6 +83,18 @@ void MainComponent::timerCallback(int timerId)
     case sendSourceLevelsTimer:
         once();
         sendSourceLevelsWithMutes(*this);
+        break;
+
+    case firmwareCheckTimer:
+        PanelEvents::checkFirmwareVersions(*this);
+        break;
+
+    case factoryResetTimer:
+        PanelEvents::runFactoryReset(*this);
+        break;
+
+    case sampleRatePollTimer:
+        PanelEvents::pollSampleRate(*this);
         break;
 
     default:

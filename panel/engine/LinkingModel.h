@@ -6,4 +6,5 @@ class LinkingModel
 {
 public:
     LinkingModel() = default;
+    void clearLinkGroups() {}
 };
