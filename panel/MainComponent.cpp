@@ -84,6 +84,7 @@ MainComponent::MainComponent()
     configMiniMixer();
     configLoopBackSource();
     wireLevelControls();
+    wireTargetControls();
     updateOutputGroupButtonColours();
 
     if (applicationCommandManager == nullptr)

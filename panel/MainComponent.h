@@ -105,6 +105,8 @@ public:
     /** Installs the actions of the strips, output groups, mutes, solos and the
         level, phase and input-type switches. */
     void wireLevelControls();
+    /** Installs the actions of the target buttons and the option switches. */
+    void wireTargetControls();
 
     //==========================================================================
     // Incoming device messages
@@ -150,6 +152,9 @@ public:
     void setPBVCMonoMode(juce::ImageButton* monoButton);
     void setRoutingModeAB(juce::Button* button);
     void setRoutingMode34(juce::Button* button);
+    /** Marks both routing backups empty: whatever reloads the matrix calls it,
+        so switching a routing mode off afterwards changes no level. */
+    void clearRoutingBackups();
 
     // Control availability
     void applyChannelGreyOut();
@@ -236,6 +241,12 @@ public:
     juce::GlowEffect m_outputGroupGlows[MixerSize::targets];
     double m_routingABBackup[4][MixerSize::sources];
     double m_routing34Backup[2][MixerSize::sources];
+    // The routing backups keep the mutes with the levels, and are marked
+    // empty by their flags (levels above 0 dB leave no level free to mark it).
+    bool m_routingABMuteBackup[4][MixerSize::sources]{};
+    bool m_routing34MuteBackup[2][MixerSize::sources]{};
+    bool m_routingABBackupValid = false;
+    bool m_routing34BackupValid = false;
     QVXBurgerMenuLookAndFeel m_burgerMenuLookAndFeel;
     juce::ApplicationProperties m_appProperties;
     std::unique_ptr<juce::MenuBarComponent> m_menuBar;
@@ -351,6 +362,19 @@ public:
     std::function<void()> m_callbackSlots[42];
     juce::ToggleButton m_loopbackButton[4];
     juce::Array<juce::ToggleButton*> m_loopbackButtons;
+
+    /** A strip's controls as the availability fades them: its sources, its
+        fader, pan, mute, solo, phase and monitor controls (absent ones null)
+        and its slider's place in each mini mixer. */
+    struct GreyOutStrip
+    {
+        int leftSource = 0, rightSource = 0;
+        juce::Component* controls[6]{};
+        int miniMixerSlider = 0;
+    };
+
+    /** Filled from this component's own controls on the first grey-out. */
+    juce::Array<GreyOutStrip> m_greyOutStrips;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)

@@ -344,11 +344,7 @@ void runFactoryReset(MainComponent& panel)
     switchOff({&panel.m_muteAllButton, &panel.m_routingABButton, &panel.m_routing34Button});
     switchOff(panel.m_phaseButtons);
 
-    // 1.0 is above every level: it marks the routing backups empty.
-    for (auto& row : panel.m_routingABBackup)
-        std::fill(std::begin(row), std::end(row), 1.0);
-    for (auto& row : panel.m_routing34Backup)
-        std::fill(std::begin(row), std::end(row), 1.0);
+    panel.clearRoutingBackups();
 
     panel.setPhaseMode();
     panel.setInputOptions(inputOptionLoopbackSource, &panel.m_loopbackSourceCombo, nullptr,

@@ -72,13 +72,13 @@ void sendOutputGroup(MainComponent& panel, const juce::Slider* level, const juce
         panel.sendOutputVolume((char)output, dB, outputMuteToSend(panel, output, muted));
 }
 
-void refreshMiniMixers(MainComponent& panel)
+void refreshMiniMixers(MainComponent& panel, bool moveSliders)
 {
     for (int target = 0; target < MixerSize::targets; ++target)
     {
         const auto pair = getTargetOutputPair(target);
         panel.m_miniMixers[target].setMiniMixerSliderValues(panel.m_sourceVolumeArray, pair.left, pair.right,
-                                                            &panel.m_mixer, false);
+                                                            &panel.m_mixer, moveSliders);
     }
 }
 

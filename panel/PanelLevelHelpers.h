@@ -30,8 +30,9 @@ void sendCrosspoints(MainComponent& panel, const StripLevels::SendList& sends);
 void sendOutputGroup(MainComponent& panel, const juce::Slider* level, const juce::Slider* balance, int group,
                      const juce::Button* mute, bool storeMute);
 
-/** The four mini mixers show the matrix again, target 0 to 3. */
-void refreshMiniMixers(MainComponent& panel);
+/** The four mini mixers show the matrix again, target 0 to 3; moveSliders
+    also sets the sliders (without notification), not just their colours. */
+void refreshMiniMixers(MainComponent& panel, bool moveSliders = false);
 
 /** The output-group mute and solo buttons show the output arrays' entries of
     each group's left output. */

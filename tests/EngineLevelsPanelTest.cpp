@@ -5,6 +5,7 @@
 #include "MessageLoop.h"
 #include "MixerProtocol.h"
 #include "PanelSimRig.h"
+#include "PanelSimTestSupport.h"
 #include "SettingsLocation.h"
 #include "notify/UserNotifier.h"
 
@@ -112,17 +113,7 @@ struct PanelLevelsFixture : ::testing::Test
     std::vector<juce::MidiMessage> received(size_t count,
                                             const std::function<bool(const juce::MidiMessage&)>& filter = {})
     {
-        std::vector<juce::MidiMessage> matching;
-        runUntil(
-            [&]
-            {
-                matching.clear();
-                for (const auto& m : rig.mixer().getReceivedMessages())
-                    if (!MixerSysEx::isPing(m) && (!filter || filter(m)))
-                        matching.push_back(m);
-                return matching.size() >= count;
-            });
-        return matching;
+        return vantor::test::receivedByInterface(rig.mixer(), count, filter);
     }
 
     /** Sends a report from the interface and waits until the panel has decoded it. */
@@ -243,7 +234,8 @@ TEST_F(PanelLevelsFixture, AStereoLinkOnOneTargetLeavesTheOthersMono)
 
     const std::vector<std::pair<int, int>> expected{{4, 4}, {4, 5}, {5, 4}, {5, 5}, {4, 6}, {4, 7}};
     EXPECT_EQ(addressed, expected);
-    EXPECT_NEAR(panel->m_sourceVolumeArray[4][4], -12.0, 0.01);
+    // The strip fader carries target 0's mini-mixer slider, the pair's level, with it.
+    EXPECT_NEAR(panel->m_sourceVolumeArray[4][4], -6.0, 0.01);
     EXPECT_NEAR(panel->m_sourceVolumeArray[4][6], -6.0, 0.01);
     EXPECT_EQ(panel->m_sourceVolumeArray[5][6], -30.0);
 }

@@ -384,6 +384,7 @@ TEST_F(PanelEventsTest, FactoryDefaultsRunTwiceAndOnlyTheLastRunShowsTheWindow)
     p.m_mixer.targetFlags.targetStereoMon12[1] = 1;
     p.m_phase2.setToggleState(true, juce::dontSendNotification);
     p.m_routingABBackup[1][3] = -10.0;
+    p.m_routingABBackupValid = true;
     p.m_selectedTargets = {1, 2};
     rig->mixer().clearReceivedMessages();
 
@@ -412,7 +413,7 @@ TEST_F(PanelEventsTest, FactoryDefaultsRunTwiceAndOnlyTheLastRunShowsTheWindow)
     EXPECT_NEAR(p.m_outputVolumeArray[4], -25.0, 0.01);
     EXPECT_EQ(p.m_mixer.targetFlags, Vantork6Mixer::TargetFlags{});
     EXPECT_FALSE(p.m_phase2.getToggleState());
-    EXPECT_EQ(p.m_routingABBackup[1][3], 1.0);
+    EXPECT_FALSE(p.m_routingABBackupValid);
     EXPECT_EQ(p.m_selectedTargets, juce::Array<int>{0});
 
     // Every level went out once per run, and the full state was asked for after each.
@@ -423,7 +424,17 @@ TEST_F(PanelEventsTest, FactoryDefaultsRunTwiceAndOnlyTheLastRunShowsTheWindow)
     };
     ASSERT_TRUE(runUntil([&] { return receivedWhere(isStateRequest).size() >= 2; }));
     EXPECT_EQ(receivedWhere(isStateRequest).size(), 2u);
-    EXPECT_EQ(receivedWhere(isCrosspoint).size(), 2u * MixerSize::sources * MixerSize::destinations);
+    std::vector<size_t> crosspointsBeforeEachRequest{0};
+    for (const auto& m : rig->mixer().getReceivedMessages())
+    {
+        if (isStateRequest(m))
+            crosspointsBeforeEachRequest.push_back(0);
+        else if (isCrosspoint(m))
+            ++crosspointsBeforeEachRequest.back();
+    }
+    ASSERT_EQ(crosspointsBeforeEachRequest.size(), 3u);
+    EXPECT_EQ(crosspointsBeforeEachRequest[0], (size_t)MixerSize::sources * MixerSize::destinations);
+    EXPECT_EQ(crosspointsBeforeEachRequest[1], (size_t)MixerSize::sources * MixerSize::destinations);
     EXPECT_EQ(rig->mixer().getMixerState().phaseAndRouting, 0);
 }
 

@@ -4,6 +4,7 @@
 #include "MessageLoop.h"
 #include "PanelLayout.h"
 #include "PanelSimRig.h"
+#include "PanelSimTestSupport.h"
 #include "SettingsLocation.h"
 #include "WidgetsTestSupport.h"
 
@@ -82,16 +83,7 @@ protected:
     std::unique_ptr<MainComponent> component;
 };
 
-void writeScreenshot(const juce::Image& image, const juce::String& name)
-{
-    const juce::File folder(VANTOR_SCREENSHOT_DIR);
-    ASSERT_TRUE(folder.createDirectory());
-    const auto file = folder.getChildFile(name);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
-}
+using vantor::test::writeScreenshot;
 } // namespace
 
 TEST_F(PanelShell, FreshComponentHoldsTheDefaultsWithEveryControlDisabled)
