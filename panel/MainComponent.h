@@ -74,6 +74,9 @@ private:
     void midiHandshakeFailed(int failCount, int retryDelayMs) override;
     void midiMessageReceived(const juce::MidiMessage&) override;
     void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage&) override;
+
+public:
+    /** The settings window's and the menus' actions. */
     void actionListenerCallback(const juce::String& message) override;
 
 public:
@@ -189,6 +192,8 @@ public:
     void refreshSidePanelMenu();
     void setFactoryDefaults();
     void changeLatency(int value);
+    void settingsButtonClicked();
+    void burgerButtonClicked();
     void showRouteLINEDialog(juce::DialogWindow* dialogWindow, int);
 
     // Settings and snapshots

@@ -243,6 +243,8 @@ void MainComponent::configSettingsButton()
     m_updateFirmwareButton.addListener(this);
     m_updateFirmwareButton.setButtonText("Update Firmware");
 
+    m_settingsButton.onClick = [this] { settingsButtonClicked(); };
+    m_updateFirmwareButton.onClick = [this] { openUpdater(); };
     m_settingsButton.setName("settings");
     m_updateFirmwareButton.setName("update");
 }
@@ -251,6 +253,7 @@ void MainComponent::configBurgerMenu()
 {
     m_burgerMenu.setLookAndFeel(&m_burgerMenuLookAndFeel);
     burgerButton.setShape(loadResourcePath("burgerIconPathData_bin"), true, true, true);
+    burgerButton.onClick = [this] { burgerButtonClicked(); };
     addAndMakeVisible(burgerButton);
 
     m_burgerMenuLookAndFeel.setColour(juce::PopupMenu::backgroundColourId, sidePanelColour);

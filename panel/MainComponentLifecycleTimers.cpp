@@ -3,55 +3,13 @@
 #include "MainComponent.h"
 
 #include "MixerProtocol.h"
+#include "PanelEvents.h"
 #include "PanelLevelHelpers.h"
 #include "PanelLifecycle.h"
 #include "VantorSettingsWindow.h"
 
 namespace PanelLifecycle
 {
-juce::Slider* groupLevelFader(MainComponent& panel, int group)
-{
-    switch (group)
-    {
-    case 0:
-    case 1:
-        return group < panel.m_vSliders2.size() ? panel.m_vSliders2[group] : nullptr;
-    case 2:
-        return &panel.m_hp1LevelFader;
-    case 3:
-        return &panel.m_hp2LevelFader;
-    default:
-        return nullptr;
-    }
-}
-
-void setOutputGroupFadersFromArray(MainComponent& panel)
-{
-    for (int group = 0; group < MixerSize::targets && group < panel.m_hSliders2.size(); ++group)
-    {
-        auto* fader = groupLevelFader(panel, group);
-        if (fader == nullptr)
-            continue;
-
-        const auto pair = getTargetOutputPair(group);
-        setLeftRightLevelWithBalance(panel.m_outputVolumeArray[pair.left],
-                                     panel.m_outputVolumeArray[pair.right], fader, panel.m_hSliders2[group]);
-
-        if (group >= 2)
-            fader->setValue(fader->getMaximum(), juce::dontSendNotification);
-    }
-}
-
-void clearRoutingBackups(MainComponent& panel)
-{
-    for (auto& backup : panel.m_routingABBackup)
-        std::fill(std::begin(backup), std::end(backup), 1.0);
-    for (auto& backup : panel.m_routing34Backup)
-        std::fill(std::begin(backup), std::end(backup), 1.0);
-    panel.m_routingABBackupValid = false;
-    panel.m_routing34BackupValid = false;
-}
-
 void periodicSave(MainComponent& panel)
 {
     if (panel.m_sidePanel.isPanelShowing())
@@ -91,7 +49,7 @@ void restoreAfterLink(MainComponent& panel)
     panel.restoreProperties(true);
     panel.m_mixerStateValid = true;
     panel.sendAllSourceLevelsDownToHW(true);
-    setOutputGroupFadersFromArray(panel);
+    PanelEvents::setGroupFadersFromOutputs(panel);
     panel.sendAllOutputLevelsDownToHW(true);
     panel.updateUIFromSettings();
     PanelLevels::setOutputGroupButtonsFromArrays(panel);

@@ -2,7 +2,6 @@
 // and put back into the model and the controls after every link.
 #include "MainComponent.h"
 
-#include "MuteAll.h"
 #include "PanelLifecycle.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
@@ -10,12 +9,6 @@
 
 namespace
 {
-MuteAllArrays muteAllOf(MainComponent& panel)
-{
-    return {panel.m_sourceMuteArray, panel.m_outputMuteArray, panel.m_sourceMuteBackup,
-            panel.m_outputMuteBackup, panel.m_muteBackupValid};
-}
-
 /** The output group of each target: its position in the group list, -1 for none,
     the later group where two hold it. */
 std::array<int, MixerSize::targets> groupIdsOf(const juce::Array<juce::Array<int>>& groups)
@@ -33,7 +26,7 @@ std::array<int, MixerSize::targets> groupIdsOf(const juce::Array<juce::Array<int
 
 void writeMixerState(MainComponent& panel, juce::PropertiesFile& settings)
 {
-    const auto mutes = muteAllOf(panel);
+    const auto mutes = PanelLifecycle::muteAllOf(panel);
 
     for (int s = 0; s < MixerSize::sources; ++s)
         for (int d = 0; d < MixerSize::destinations; ++d)
@@ -166,7 +159,7 @@ void MainComponent::restoreProperties(bool)
 
     m_ignoreDeviceLevels = true;
 
-    PanelLifecycle::clearRoutingBackups(*this);
+    clearRoutingBackups();
 
     SettingsStore::reload(*settings);
     const auto& stored = *settings;
@@ -184,7 +177,7 @@ void MainComponent::restoreProperties(bool)
     m_allowHardwareControl = StoredValues::readBool(stored, SettingsOnlyKey::enableContrlWhileUIopen);
 
     // While mute-all is on, the loaded mutes wait in its copy and everything stays muted.
-    auto mutes = muteAllOf(*this);
+    auto mutes = PanelLifecycle::muteAllOf(*this);
 
     for (int s = 0; s < MixerSize::sources; ++s)
         for (int d = 0; d < MixerSize::destinations; ++d)

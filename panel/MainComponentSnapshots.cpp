@@ -2,7 +2,7 @@
 // and the interface; an edit stores the current state into it under a name.
 #include "MainComponent.h"
 
-#include "MuteAll.h"
+#include "PanelEvents.h"
 #include "PanelLevelHelpers.h"
 #include "PanelLifecycle.h"
 #include "SettingsLocation.h"
@@ -12,12 +12,6 @@
 namespace
 {
 constexpr const char* editDescription = "Insert an optional detailed description for you.";
-
-MuteAllArrays muteAllOf(MainComponent& panel)
-{
-    return {panel.m_sourceMuteArray, panel.m_outputMuteArray, panel.m_sourceMuteBackup,
-            panel.m_outputMuteBackup, panel.m_muteBackupValid};
-}
 
 bool anySelectedTargetHas(const MainComponent& panel, const std::int32_t (&flags)[MixerSize::targets])
 {
@@ -46,7 +40,7 @@ void recallInputType(juce::int32 type, int& rememberedId, juce::ComboBox& combo,
 void recall(MainComponent& panel, const VantorSnapShotParameter& record)
 {
     // While mute-all is on, the recalled mutes wait in its copy and everything stays muted.
-    auto mutes = muteAllOf(panel);
+    auto mutes = PanelLifecycle::muteAllOf(panel);
 
     for (int s = 0; s < MixerSize::sources; ++s)
         for (int d = 0; d < MixerSize::destinations; ++d)
@@ -76,7 +70,7 @@ void recall(MainComponent& panel, const VantorSnapShotParameter& record)
         panel.m_phaseButtons[i]->setToggleState(record.phase[i], juce::sendNotificationSync);
 
     // A switch-off after the recall must not write levels of the old matrix over it.
-    PanelLifecycle::clearRoutingBackups(panel);
+    panel.clearRoutingBackups();
 
     panel.m_selectedTargets.clearQuick();
     for (int t = 0; t < MixerSize::targets; ++t)
@@ -139,7 +133,7 @@ void recall(MainComponent& panel, const VantorSnapShotParameter& record)
         panel.applyUIStateFromTarget(panel.m_selectedTargets.getFirst());
 
     panel.sendAllSourceLevelsDownToHW(true);
-    PanelLifecycle::setOutputGroupFadersFromArray(panel);
+    PanelEvents::setGroupFadersFromOutputs(panel);
     panel.sendAllOutputLevelsDownToHW(true);
     PanelLevels::refreshMiniMixers(panel, true);
 
@@ -177,7 +171,7 @@ void captureCurrentState(MainComponent& panel, VantorSnapShotParameter& record,
         record.targetSelected[t] = panel.m_selectedTargets.contains(t);
 
     // While mute-all is on a snapshot keeps the mutes switching it off would give.
-    const auto mutes = muteAllOf(panel);
+    const auto mutes = PanelLifecycle::muteAllOf(panel);
     for (int s = 0; s < MixerSize::sources; ++s)
         for (int d = 0; d < MixerSize::destinations; ++d)
         {

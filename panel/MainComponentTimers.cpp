@@ -3,6 +3,7 @@
 #include "MainComponent.h"
 
 #include "MainTimerId.h"
+#include "PanelEvents.h"
 #include "PanelLevelHelpers.h"
 #include "PanelLifecycle.h"
 
@@ -99,6 +100,18 @@ void MainComponent::timerCallback(int timerId)
 
     case meterResetTimer:
         PanelLifecycle::meterReset(*this);
+        break;
+
+    case firmwareCheckTimer:
+        PanelEvents::checkFirmwareVersions(*this);
+        break;
+
+    case factoryResetTimer:
+        PanelEvents::runFactoryReset(*this);
+        break;
+
+    case sampleRatePollTimer:
+        PanelEvents::pollSampleRate(*this);
         break;
 
     default:

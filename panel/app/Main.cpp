@@ -1,0 +1,3 @@
+#include "Vantork6PanApplication.h"
+
+START_JUCE_APPLICATION(Vantork6PanApplication)

@@ -1,5 +1,0 @@
-// PLACEHOLDERS: delete each body when its real one is added (menus). Called by
-// the periodic save.
-#include "MainComponent.h"
-
-void MainComponent::refreshSidePanelMenu() {}

@@ -1,0 +1,641 @@
+#include "BareWindow.h"
+#include "MainComponent.h"
+#include "MessageLoop.h"
+#include "PanelCommandLine.h"
+#include "PanelWindowGeometry.h"
+#include "SettingsLocation.h"
+#include "SingleInstanceChannel.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+using PanelCommandLine::Request;
+using Outcome = SingleInstanceChannel::Outcome;
+
+juce::File makeTemporaryFolder(const juce::String& prefix)
+{
+    auto folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile(prefix, {}, false);
+    folder.createDirectory();
+    return folder;
+}
+
+juce::Displays::Display makeDisplay(bool primary, juce::Rectangle<int> userArea)
+{
+    juce::Displays::Display display{};
+    display.isMain = primary;
+    display.totalArea = userArea;
+    display.userArea = userArea;
+    display.scale = 1.0;
+    return display;
+}
+
+sockaddr_un addressOf(const juce::File& socketFile)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketFile.getFullPathName().toRawUTF8(), sizeof(address.sun_path) - 1);
+    return address;
+}
+
+int connectTo(const juce::File& socketFile)
+{
+    const auto address = addressOf(socketFile);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, (const sockaddr*)&address, sizeof(address)) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+/** Sends raw bytes as a later start would and returns the listener's reply line ("" on none). */
+std::string sendRaw(const juce::File& socketFile, const std::string& bytes)
+{
+    const int fd = connectTo(socketFile);
+    if (fd < 0)
+        return "no connection";
+
+    std::string reply;
+    if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == (ssize_t)bytes.size())
+    {
+        char c = 0;
+        while (::recv(fd, &c, 1, 0) == 1 && c != '\n')
+            reply.push_back(c);
+    }
+    ::close(fd);
+    return reply;
+}
+
+std::string framed(const std::string& text)
+{
+    return std::to_string(text.size()) + "\n" + text;
+}
+
+/** Leaves a socket file that nobody listens on, as a crashed panel does. */
+void leaveStaleSocket(const juce::File& socketFile)
+{
+    const auto address = addressOf(socketFile);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(fd, (const sockaddr*)&address, sizeof(address)), 0);
+    ::close(fd);
+    ASSERT_TRUE(socketFile.exists());
+}
+} // namespace
+
+TEST(PanelCommandLineTest, WordsCountOnlyAsTheWholeCommandLineIgnoringCase)
+{
+    const struct
+    {
+        const char* commandLine;
+        Request expected;
+    } cases[] = {
+        {"/SHUTDOWN", Request::shutdown},
+        {"/shutdown", Request::shutdown},
+        {"/Default", Request::factoryDefaults},
+        {"/defaults", Request::factoryDefaults},
+        {"/INIT", Request::init},
+        {"/default /init", Request::ordinary},
+        {"/shutdown now", Request::ordinary},
+        {"", Request::ordinary},
+        {"/defaultss", Request::ordinary},
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ(PanelCommandLine::parse(c.commandLine), c.expected) << c.commandLine;
+}
+
+TEST(PanelWindowGeometryTest, StartSizeFollowsThePrimaryDisplaysUserAreaHeight)
+{
+    const struct
+    {
+        std::optional<int> userAreaHeight;
+        int width, height;
+    } cases[] = {
+        {1291, 595, 816}, {1292, 942, 1292}, {2160, 942, 1292}, {std::nullopt, 595, 816}, {0, 595, 816},
+    };
+
+    for (auto& c : cases)
+    {
+        const auto size = PanelWindowGeometry::startSize(PanelWindowGeometry::startScale(c.userAreaHeight));
+        EXPECT_EQ(size, juce::Point<int>(c.width, c.height)) << c.userAreaHeight.value_or(-1);
+    }
+}
+
+TEST(PanelWindowGeometryTest, WindowIsCentredOnThePrimaryUserAreaOrElseOnTheFirstDisplay)
+{
+    const auto side = makeDisplay(false, {-1920, 0, 1920, 1080});
+    const auto tall = makeDisplay(true, {0, 40, 2560, 1400});
+
+    auto placement = PanelWindowGeometry::startPlacement({side, tall});
+    EXPECT_FLOAT_EQ(placement.scale, 0.95f);
+    EXPECT_EQ(placement.bounds, juce::Rectangle<int>(809, 94, 942, 1292));
+
+    // No display marked primary: the small size, centred on the first display in the list.
+    placement = PanelWindowGeometry::startPlacement({side, makeDisplay(false, {0, 40, 2560, 1400})});
+    EXPECT_FLOAT_EQ(placement.scale, 0.6f);
+    EXPECT_EQ(placement.bounds, juce::Rectangle<int>(-1920 + 662, 132, 595, 816));
+
+    placement = PanelWindowGeometry::startPlacement({});
+    EXPECT_EQ(placement.bounds, juce::Rectangle<int>(0, 0, 595, 816));
+}
+
+class SingleInstanceChannelTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { root.deleteRecursively(); }
+
+    SingleInstanceChannel::Receiver recorder()
+    {
+        return [this](const juce::String& line) { received.add(line); };
+    }
+
+    juce::File root = makeTemporaryFolder("vantor-channel-test");
+    juce::File folder = root.getChildFile("channel");
+    juce::StringArray received;
+};
+
+TEST_F(SingleInstanceChannelTest, LaterStartHandsItsWholeCommandLineToTheFirst)
+{
+    SingleInstanceChannel first(folder);
+    ASSERT_EQ(first.claimOrHandOver("/init", recorder()), Outcome::listening);
+
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(folder.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    const juce::String line = juce::CharPointer_UTF8("/default \"a b\" Gr\xc3\xbc\xc3\x9f\x65");
+    SingleInstanceChannel second(folder);
+    EXPECT_EQ(second.claimOrHandOver(line, {}), Outcome::handedOver);
+    SingleInstanceChannel third(folder);
+    EXPECT_EQ(third.claimOrHandOver({}, {}), Outcome::handedOver);
+
+    ASSERT_TRUE(vantor::test::runUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(received, juce::StringArray(line, juce::String()));
+
+    // Once the first lets go, the next start becomes the running one.
+    first.release();
+    EXPECT_FALSE(first.getSocketFile().exists());
+    SingleInstanceChannel next(folder);
+    EXPECT_EQ(next.claimOrHandOver({}, {}), Outcome::listening);
+}
+
+TEST_F(SingleInstanceChannelTest, StaleSocketOfACrashedPanelDoesNotStopTheNextStart)
+{
+    ASSERT_EQ(::mkdir(folder.getFullPathName().toRawUTF8(), 0700), 0);
+    SingleInstanceChannel probe(folder);
+    ASSERT_TRUE(probe.getLockFile().create());
+    leaveStaleSocket(probe.getSocketFile());
+
+    SingleInstanceChannel first(folder);
+    ASSERT_EQ(first.claimOrHandOver({}, recorder()), Outcome::listening);
+
+    SingleInstanceChannel second(folder);
+    EXPECT_EQ(second.claimOrHandOver("/shutdown", {}), Outcome::handedOver);
+    ASSERT_TRUE(vantor::test::runUntil([&] { return received.size() == 1; }));
+    EXPECT_EQ(received[0], "/shutdown");
+}
+
+TEST_F(SingleInstanceChannelTest, FolderThatIsNotPrivateToThisUserIsRefused)
+{
+    const auto elsewhere = root.getChildFile("elsewhere");
+    ASSERT_EQ(::mkdir(elsewhere.getFullPathName().toRawUTF8(), 0700), 0);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+    };
+    std::vector<Case> cases = {
+        {"open to others", [&] { ::mkdir(folder.getFullPathName().toRawUTF8(), 0755); }},
+        {"symbolic link", [&] { elsewhere.createSymbolicLink(folder, true); }},
+        {"a file", [&] { folder.create(); }},
+    };
+    if (::geteuid() == 0)
+        cases.push_back({"another user's", [&]
+                         {
+                             ::mkdir(folder.getFullPathName().toRawUTF8(), 0700);
+                             [[maybe_unused]] const int r =
+                                 ::chown(folder.getFullPathName().toRawUTF8(), 65534, 65534);
+                         }});
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.make();
+
+        SingleInstanceChannel channel(folder);
+        EXPECT_EQ(channel.claimOrHandOver("/shutdown", recorder()), Outcome::unavailable);
+        EXPECT_FALSE(channel.getProblem().isEmpty());
+        EXPECT_FALSE(channel.getSocketFile().exists());
+        EXPECT_FALSE(channel.getLockFile().exists());
+        EXPECT_EQ(elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+
+        folder.isDirectory() && !folder.isSymbolicLink() ? folder.deleteRecursively() : folder.deleteFile();
+    }
+}
+
+TEST_F(SingleInstanceChannelTest, ListenerRefusesOverlongOrNonTextMessagesAndGoesOn)
+{
+    SingleInstanceChannel first(folder);
+    first.connectionTimeoutMs = 500;
+    ASSERT_EQ(first.claimOrHandOver({}, recorder()), Outcome::listening);
+    const auto socket = first.getSocketFile();
+
+    const std::string longest(SingleInstanceChannel::maxMessageBytes, 'x');
+    EXPECT_EQ(sendRaw(socket, std::to_string(SingleInstanceChannel::maxMessageBytes + 1) + "\n"), "refused");
+    EXPECT_EQ(sendRaw(socket, "1234567890\n"), ""); // more digits than any allowed length
+    EXPECT_EQ(sendRaw(socket, "-1\n"), "refused");
+    EXPECT_EQ(sendRaw(socket, framed(std::string("a\0b", 3))), "refused");
+    EXPECT_EQ(sendRaw(socket, framed("\xff\xfe")), "refused");
+    EXPECT_EQ(sendRaw(socket, "10\nshort"), ""); // sender stalls: dropped after the time-out
+    EXPECT_EQ(sendRaw(socket, ""), "");          // a bare connection delivers nothing
+
+    // A later start with an overlong command line is told so; one at the limit goes through.
+    SingleInstanceChannel tooLong(folder);
+    EXPECT_EQ(tooLong.claimOrHandOver(juce::String(longest) + "x", {}), Outcome::refused);
+    EXPECT_EQ(sendRaw(socket, framed(longest)), "ok");
+
+    ASSERT_TRUE(vantor::test::runUntil([&] { return received.size() == 1; }));
+    EXPECT_EQ(received[0], juce::String(longest));
+}
+
+TEST_F(SingleInstanceChannelTest, ListenerIgnoresSendersOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to send as another user";
+
+    SingleInstanceChannel first(folder);
+    ASSERT_EQ(first.claimOrHandOver({}, recorder()), Outcome::listening);
+    const auto socket = first.getSocketFile();
+
+    // Open the way in, so only the listener's own check stands between the other user and it.
+    ASSERT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), 0711), 0);
+    ASSERT_EQ(::chmod(socket.getFullPathName().toRawUTF8(), 0666), 0);
+
+    const auto address = addressOf(socket);
+    const std::string message = framed("/shutdown");
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        // Only raw system calls here: the child of a threaded process.
+        if (::syscall(SYS_setgid, 65534) != 0 || ::syscall(SYS_setuid, 65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, (const sockaddr*)&address, sizeof(address)) != 0)
+            ::_exit(3);
+        ::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+        char c = 0;
+        ::_exit(::recv(fd, &c, 1, 0) <= 0 ? 0 : 4); // closed without an answer
+    }
+
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // Connections are served in order, so once this arrives the other user's would have too.
+    EXPECT_EQ(sendRaw(socket, framed("mine")), "ok");
+    ASSERT_TRUE(vantor::test::runUntil([&] { return received.size() == 1; }));
+    EXPECT_EQ(received, juce::StringArray("mine"));
+}
+
+extern char** environ;
+
+namespace
+{
+/** Temporary home, configuration and runtime folders for the panels one test starts, so they never
+    meet the user's files, the user's running panel or another test's. */
+class PanelSandbox
+{
+public:
+    PanelSandbox()
+    {
+        for (auto* folder : {&config, &runtime})
+            folder->createDirectory();
+        ::chmod(runtime.getFullPathName().toRawUTF8(), 0700);
+    }
+
+    ~PanelSandbox() { root.deleteRecursively(); }
+
+    juce::File channelFolder() const { return runtime.getChildFile("vantor-k6-control"); }
+    juce::File socketFile() const { return channelFolder().getChildFile(SingleInstanceChannel::socketName); }
+    juce::File settingsFile() const { return config.getChildFile("Vantork6Panel/Vantork6Panel.settings"); }
+
+    void storeWindowPosition(const juce::String& state) const
+    {
+        settingsFile().getParentDirectory().createDirectory();
+        settingsFile().replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                       "  <VALUE name=\"WindowPosition\" val=\"" +
+                                       state + "\"/>\n</PROPERTIES>\n");
+    }
+
+    /** The stored settings, read afresh; nullptr when there is no file. */
+    std::unique_ptr<juce::XmlElement> readSettings() const { return juce::parseXML(settingsFile()); }
+
+    std::vector<std::string> environment() const
+    {
+        const std::map<std::string, juce::File> replaced{
+            {"HOME", home}, {"XDG_CONFIG_HOME", config}, {"XDG_RUNTIME_DIR", runtime}};
+        std::vector<std::string> result;
+        for (auto** entry = environ; *entry != nullptr; ++entry)
+        {
+            const std::string text(*entry);
+            if (replaced.count(text.substr(0, text.find('='))) == 0)
+                result.push_back(text);
+        }
+        for (auto& [name, folder] : replaced)
+            result.push_back(name + "=" + folder.getFullPathName().toStdString());
+        return result;
+    }
+
+    bool panelIsListening() const
+    {
+        const int fd = connectTo(socketFile());
+        if (fd >= 0)
+            ::close(fd);
+        return fd >= 0;
+    }
+
+    juce::File root = makeTemporaryFolder("vantor-panel-app");
+    juce::File home = root.getChildFile("home");
+    // JUCE finds the user's application-data folder as ~/.config, whatever XDG_CONFIG_HOME says.
+    juce::File config = home.getChildFile(".config");
+    juce::File runtime = root.getChildFile("runtime");
+};
+
+/** One run of the control panel program inside a sandbox, ended when the test is over. */
+class PanelProcess
+{
+public:
+    PanelProcess(const PanelSandbox& sandbox, std::vector<std::string> arguments,
+                 const std::string& path = VANTOR_PANEL_APP)
+    {
+        arguments.insert(arguments.begin(), path);
+        auto environment = sandbox.environment();
+        std::vector<char*> argv, envp;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        for (auto& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const auto log =
+            sandbox.root.getChildFile("panel-" + juce::String(++count) + ".log").getFullPathName();
+        posix_spawn_file_actions_addopen(&actions, 1, log.toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        EXPECT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    ~PanelProcess()
+    {
+        if (!hasExited())
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    bool hasExited()
+    {
+        if (!exited && ::waitpid(pid, &status, WNOHANG) == pid)
+            exited = true;
+        return exited;
+    }
+
+    /** The exit code once the process has ended by itself within the deadline, else -1. */
+    int waitForExitCode(int timeoutMs = 30000)
+    {
+        if (!vantor::test::runUntil([this] { return hasExited(); }, timeoutMs) || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
+    pid_t pid = 0;
+
+private:
+    int status = 0;
+    bool exited = false;
+    static inline int count = 0;
+};
+
+juce::String storedWindowPosition(const PanelSandbox& sandbox, bool& present)
+{
+    present = false;
+    if (auto settings = sandbox.readSettings())
+        for (auto* value : settings->getChildWithTagNameIterator("VALUE"))
+            if (value->getStringAttribute("name") == "WindowPosition")
+            {
+                present = true;
+                return value->getStringAttribute("val");
+            }
+    return {};
+}
+
+constexpr int startDeadlineMs = 60000; // a loaded two-core machine can take long to show a window
+} // namespace
+
+TEST(PanelProgramTest, InitResetsTheWindowPositionAndExitsWith4321)
+{
+    PanelSandbox sandbox;
+    sandbox.storeWindowPosition("10 20 942 1292");
+
+    PanelProcess panel(sandbox, {"/init"});
+    // Exit codes are eight bits wide here: 4321 arrives as 4321 & 0xff.
+    EXPECT_EQ(panel.waitForExitCode(startDeadlineMs), 4321 & 0xff);
+
+    bool present = false;
+    EXPECT_EQ(storedWindowPosition(sandbox, present), "");
+    EXPECT_TRUE(present);
+}
+
+TEST(PanelProgramTest, ShutdownAtAFirstStartEndsAtOnceWithoutAWindow)
+{
+    PanelSandbox sandbox;
+    PanelProcess panel(sandbox, {"/SHUTDOWN"});
+    EXPECT_EQ(panel.waitForExitCode(startDeadlineMs), 0);
+
+    // No window was made, so none stored its state; and the channel was given up.
+    EXPECT_FALSE(sandbox.settingsFile().exists());
+    EXPECT_FALSE(sandbox.socketFile().exists());
+}
+
+TEST(PanelProgramTest, LaterStartsHandOverAndShutdownEndsTheRunningPanel)
+{
+    PanelSandbox sandbox;
+    sandbox.storeWindowPosition("10 20 600 800");
+    PanelProcess first(sandbox, {});
+    ASSERT_TRUE(vantor::test::runUntil([&] { return sandbox.panelIsListening(); }, startDeadlineMs));
+
+    PanelProcess second(sandbox, {});
+    EXPECT_EQ(second.waitForExitCode(), 0);
+    PanelProcess third(sandbox, {"/default", "extra"});
+    EXPECT_EQ(third.waitForExitCode(), 0);
+    vantor::test::runFor(500);
+    EXPECT_FALSE(first.hasExited());
+    EXPECT_TRUE(sandbox.panelIsListening());
+
+    PanelProcess stopper(sandbox, {"/shutdown"});
+    EXPECT_EQ(stopper.waitForExitCode(), 0);
+    EXPECT_EQ(first.waitForExitCode(), 0);
+
+    // The running panel stored its window state on the way out: the start size, centred on this
+    // display as the program finds it, whatever position an earlier run had stored.
+    bool present = false;
+    EXPECT_EQ(storedWindowPosition(sandbox, present),
+              PanelWindowGeometry::startPlacement().bounds.toString());
+    EXPECT_FALSE(sandbox.socketFile().exists());
+}
+
+TEST(PanelProgramTest, StaleSocketOfACrashedPanelDoesNotStopTheNextStart)
+{
+    PanelSandbox sandbox;
+    {
+        PanelProcess crashed(sandbox, {});
+        ASSERT_TRUE(vantor::test::runUntil([&] { return sandbox.panelIsListening(); }, startDeadlineMs));
+        ::kill(crashed.pid, SIGKILL);
+        EXPECT_EQ(crashed.waitForExitCode(), -1);
+    }
+    ASSERT_TRUE(sandbox.socketFile().exists());
+    ASSERT_FALSE(sandbox.panelIsListening());
+
+    PanelProcess next(sandbox, {});
+    ASSERT_TRUE(vantor::test::runUntil([&] { return sandbox.panelIsListening(); }, startDeadlineMs));
+    PanelProcess stopper(sandbox, {"/shutdown"});
+    EXPECT_EQ(stopper.waitForExitCode(), 0);
+    EXPECT_EQ(next.waitForExitCode(), 0);
+}
+
+namespace
+{
+/** Whether a top-level window of the process is mapped and viewable on the test's display. */
+bool hasViewableWindow(Display* display, pid_t pid)
+{
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+        return false;
+
+    bool found = false;
+    for (unsigned int i = 0; i < count && !found; ++i)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                               &items, &remaining, &data) == Success &&
+            data != nullptr && items == 1 && format == 32 && (pid_t) * (unsigned long*)data == pid)
+        {
+            XWindowAttributes attributes{};
+            found = XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+                    attributes.map_state == IsViewable;
+        }
+        if (data != nullptr)
+            XFree(data);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+/** Milliseconds from starting the program to its window being shown, median of several runs. */
+double medianStartToWindowMs(const std::string& program, int runs)
+{
+    Display* display = XOpenDisplay(nullptr);
+    EXPECT_NE(display, nullptr);
+    if (display == nullptr)
+        return 0.0;
+
+    // Windows of other programs on the display may vanish while they are looked at.
+    const auto previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run)
+    {
+        PanelSandbox sandbox;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        PanelProcess process(sandbox, {}, program);
+        while (!hasViewableWindow(display, process.pid) && !process.hasExited() &&
+               juce::Time::getMillisecondCounterHiRes() - start < startDeadlineMs)
+            juce::Thread::sleep(1);
+        times.push_back(juce::Time::getMillisecondCounterHiRes() - start);
+        EXPECT_FALSE(process.hasExited());
+    }
+    XCloseDisplay(display);
+    XSetErrorHandler(previousHandler);
+    return median(times);
+}
+} // namespace
+
+// Not a test: prints the time from process start to the panel's window being shown, beside a bare
+// JUCE window of the same size. Aim: under 500 ms.
+TEST(PanelProgramTest, DISABLED_StartBenchmark)
+{
+    constexpr int runs = 7;
+    const auto panel = medianStartToWindowMs(VANTOR_PANEL_APP, runs);
+    const auto bare = medianStartToWindowMs(VANTOR_BARE_WINDOW_APP, runs);
+    std::printf("start to window shown, median of %d: panel %.1f ms, bare JUCE window %.1f ms\n", runs, panel,
+                bare);
+}
+
+namespace
+{
+/** Milliseconds that make() takes, median of several runs; each result is dropped before the next. */
+template<typename Make> double medianConstructionMs(int runs, Make make)
+{
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto made = make();
+        times.push_back(juce::Time::getMillisecondCounterHiRes() - start);
+        made.reset();
+        vantor::test::runFor(50); // let anything the last one posted run before the next
+    }
+    return median(times);
+}
+} // namespace
+
+// Not a test: prints the main component's construction time beside a bare JUCE window of the
+// panel's start size being made and shown.
+TEST(PanelProgramTest, DISABLED_MainComponentConstructionBenchmark)
+{
+    const auto appData = makeTemporaryFolder("vantor-panel-bench");
+    SettingsLocation::setApplicationDataFolder(appData);
+
+    constexpr int runs = 7;
+    const auto panel = medianConstructionMs(runs, [] { return std::make_unique<MainComponent>(); });
+    const auto bare = medianConstructionMs(runs, makeBareWindow);
+    std::printf("construction, median of %d: main component %.1f ms, bare JUCE window %.1f ms\n", runs, panel,
+                bare);
+
+    SettingsLocation::setApplicationDataFolder({});
+    appData.deleteRecursively();
+}
