@@ -5,6 +5,7 @@
 #include "PanelVersion.h"
 #include "SettingsKeys.h"
 #include "SettingsLocation.h"
+#include "SettingsStore.h"
 #include "VantorSettingsWindow.h"
 
 std::unique_ptr<juce::ApplicationCommandManager> applicationCommandManager;
@@ -29,7 +30,8 @@ MainComponent::MainComponent()
         m_outputSoloArray[d] = false;
     }
 
-    m_appProperties.setStorageParameters(SettingsLocation::getSettingsOptions());
+    // Checked before JUCE first reads it; written only through the panel's own save.
+    m_appProperties.setStorageParameters(SettingsStore::openOptions(SettingsLocation::getSettingsOptions()));
 
     m_mixerStateValid = false;
     std::fill(std::begin(m_meterLevels), std::end(m_meterLevels), juce::uint8(255));

@@ -74,6 +74,9 @@ private:
     void midiHandshakeFailed(int failCount, int retryDelayMs) override;
     void midiMessageReceived(const juce::MidiMessage&) override;
     void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage&) override;
+
+public:
+    /** The settings window's and the menus' actions. */
     void actionListenerCallback(const juce::String& message) override;
 
 public:
@@ -189,6 +192,8 @@ public:
     void refreshSidePanelMenu();
     void setFactoryDefaults();
     void changeLatency(int value);
+    void settingsButtonClicked();
+    void burgerButtonClicked();
     void showRouteLINEDialog(juce::DialogWindow* dialogWindow, int);
 
     // Settings and snapshots
@@ -254,8 +259,11 @@ public:
     juce::Component::SafePointer<AboutWindow> m_aboutWindow;
     int m_menuBarHeight = 0;
     vantor::midiio::MidiDeviceList m_midiInputs, m_midiOutputs;
-    juce::CriticalSection m_propertiesLock;
+    juce::CriticalSection m_saveLock;
     bool m_savingProperties = false;
+    // The file's values have reached the controls once: before that the snapshot
+    // names and options on screen are construction defaults that must not be saved.
+    bool m_settingsRestored = false;
     bool m_deviceLinked = false;
     bool m_nonMeterMessageSeen = true;
     int m_pingReplyCount = 0;

@@ -220,6 +220,7 @@ void MainComponent::configSnapshotButtons()
         m_snapshotContent.addAndMakeVisible(button);
         button->setName("ss" + juce::String(i));
         button->setTooltip("Pos " + juce::String(i + 1));
+        button->onClick = [this, i] { presetContex(m_snapshotButtons[i], i, true); };
     }
 
     for (int i = 0; i < 16; ++i)
@@ -229,6 +230,7 @@ void MainComponent::configSnapshotButtons()
         configToggle(*button, false, this);
         m_snapshotContent.addAndMakeVisible(button);
         button->setName("ssc" + juce::String(i));
+        button->onClick = [this, i] { presetContex(m_snapshotButtons[i], i, false); };
     }
 }
 
@@ -241,6 +243,8 @@ void MainComponent::configSettingsButton()
     m_updateFirmwareButton.addListener(this);
     m_updateFirmwareButton.setButtonText("Update Firmware");
 
+    m_settingsButton.onClick = [this] { settingsButtonClicked(); };
+    m_updateFirmwareButton.onClick = [this] { openUpdater(); };
     m_settingsButton.setName("settings");
     m_updateFirmwareButton.setName("update");
 }
@@ -249,6 +253,7 @@ void MainComponent::configBurgerMenu()
 {
     m_burgerMenu.setLookAndFeel(&m_burgerMenuLookAndFeel);
     burgerButton.setShape(loadResourcePath("burgerIconPathData_bin"), true, true, true);
+    burgerButton.onClick = [this] { burgerButtonClicked(); };
     addAndMakeVisible(burgerButton);
 
     m_burgerMenuLookAndFeel.setColour(juce::PopupMenu::backgroundColourId, sidePanelColour);

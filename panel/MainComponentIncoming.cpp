@@ -6,6 +6,7 @@
 #include "DeviceMessages.h"
 #include "MainTimerId.h"
 #include "PanelLevelHelpers.h"
+#include "SettingsStore.h"
 #include "notify/UserNotifier.h"
 
 namespace
@@ -136,7 +137,7 @@ void MainComponent::midiDeviceConnected(const juce::MidiDeviceInfo&, const juce:
 
         // Written to the file at once: the restore after the link reloads it.
         settings->setValue(resetNextBootKey, false);
-        settings->saveIfNeeded();
+        SettingsStore::saveIfNeeded(*settings);
     }
 
     startTimer(restoreAfterLinkTimer, m_timerIntervals(m_timerIntervals.restoreAfterLinkMs));

@@ -3,7 +3,9 @@
 #include "MainComponent.h"
 
 #include "MainTimerId.h"
+#include "PanelEvents.h"
 #include "PanelLevelHelpers.h"
+#include "PanelLifecycle.h"
 
 namespace
 {
@@ -64,6 +66,10 @@ void MainComponent::timerCallback(int timerId)
         m_updateFirmwareButton.setVisible(false);
         break;
 
+    case periodicSaveTimer:
+        PanelLifecycle::periodicSave(*this);
+        break;
+
     case stateRequestTimer:
         once();
         requestDeviceState(*this);
@@ -74,6 +80,14 @@ void MainComponent::timerCallback(int timerId)
         enableAllElements(false);
         break;
 
+    case restoreAfterLinkTimer:
+        PanelLifecycle::restoreAfterLink(*this);
+        break;
+
+    case clearIgnoreLevelsTimer:
+        PanelLifecycle::clearIgnoreLevels(*this);
+        break;
+
     case sendOutputLevelsTimer:
         once();
         sendAllOutputLevelsDownToHW(true);
@@ -82,6 +96,22 @@ void MainComponent::timerCallback(int timerId)
     case sendSourceLevelsTimer:
         once();
         sendSourceLevelsWithMutes(*this);
+        break;
+
+    case meterResetTimer:
+        PanelLifecycle::meterReset(*this);
+        break;
+
+    case firmwareCheckTimer:
+        PanelEvents::checkFirmwareVersions(*this);
+        break;
+
+    case factoryResetTimer:
+        PanelEvents::runFactoryReset(*this);
+        break;
+
+    case sampleRatePollTimer:
+        PanelEvents::pollSampleRate(*this);
         break;
 
     default:

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -50,7 +52,41 @@ bool spawnDetached(const juce::File& executable, const juce::StringArray& argume
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
     return true;
 }
+
+bool isExecutableFile(const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    const auto path = file.getFullPathName();
+    return path.isNotEmpty() && stat(path.toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.toRawUTF8(), X_OK) == 0;
+}
 } // namespace
+
+juce::File findProgram(const juce::String& name, const juce::File& preferredFolder)
+{
+    // A bare name only: a name with a separator would step out of the folders searched.
+    if (name.isEmpty() || name.containsChar('/') || name == "." || name == "..")
+        return {};
+
+    if (preferredFolder != juce::File() && isExecutableFile(preferredFolder.getChildFile(name)))
+        return preferredFolder.getChildFile(name);
+
+    for (const auto& folder :
+         juce::StringArray::fromTokens(juce::SystemStats::getEnvironmentVariable("PATH", {}), ":", {}))
+    {
+        // Only absolute entries: an empty or relative one would mean the working folder.
+        if (!juce::File::isAbsolutePath(folder))
+            continue;
+
+        const auto candidate = juce::File(folder).getChildFile(name);
+        if (isExecutableFile(candidate))
+            return candidate;
+    }
+
+    return {};
+}
 
 bool startDetached(const juce::File& executable, const juce::StringArray& arguments)
 {

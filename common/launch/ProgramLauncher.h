@@ -14,6 +14,10 @@ namespace vantor::launch
 /** Returns whether the program was started. Call on the message thread. */
 bool startDetached(const juce::File& executable, const juce::StringArray& arguments);
 
+/** The executable regular file of that name in preferredFolder, else the first
+    one found along the search path (PATH); no file when there is none. */
+juce::File findProgram(const juce::String& name, const juce::File& preferredFolder = {});
+
 /** Replaces the real start; an empty function brings it back. */
 using Starter = std::function<bool(const juce::File& executable, const juce::StringArray& arguments)>;
 void setStarter(Starter starter);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "MainComponent.h"
+#include "MuteAll.h"
+
+/** What the settings and the snapshots share, and the handlers of the settings'
+    timers (the dispatcher in MainComponentTimers.cpp calls them). */
+namespace PanelLifecycle
+{
+/** The panel's mutes as mute-all sees them: stored state loads into its copy while it is on. */
+inline MuteAllArrays muteAllOf(MainComponent& panel)
+{
+    return {panel.m_sourceMuteArray, panel.m_outputMuteArray, panel.m_sourceMuteBackup,
+            panel.m_outputMuteBackup, panel.m_muteBackupValid};
+}
+
+void periodicSave(MainComponent& panel);
+void restoreAfterLink(MainComponent& panel);
+void clearIgnoreLevels(MainComponent& panel);
+void meterReset(MainComponent& panel);
+} // namespace PanelLifecycle

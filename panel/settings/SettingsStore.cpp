@@ -1,0 +1,118 @@
+#include "SettingsStore.h"
+
+#include "StoredFile.h"
+#include "StoredValues.h"
+
+namespace SettingsStore
+{
+namespace
+{
+void log(const juce::String& line)
+{
+    juce::Logger::writeToLog("Vantork6Panel: " + line);
+}
+
+/** Whether JUCE must not be given file: it holds something the panel cannot read.
+    An empty plain file holds nothing to keep (a write that failed half-way leaves one). */
+bool isUnreadable(const juce::File& file)
+{
+    if (!file.exists() || (StoredFile::isRegularFile(file) && file.getSize() == 0))
+        return false;
+
+    return !StoredValues::isSafeToLoad(file);
+}
+} // namespace
+
+juce::File setAsideUnreadable(const juce::File& file)
+{
+    if (!isUnreadable(file))
+        return {};
+
+    const auto stem = file.getFileName() + "." + juce::Time::getCurrentTime().formatted("%Y-%m-%d_%H%M%S");
+
+    for (int attempt = 1; attempt < 100; ++attempt)
+    {
+        const auto backup =
+            file.getSiblingFile(stem + (attempt > 1 ? "-" + juce::String(attempt) : juce::String()) + ".bak");
+        if (backup.exists() || backup.isSymbolicLink())
+            continue;
+
+        if (file.moveFileTo(backup))
+        {
+            log("the settings file " + file.getFullPathName() + " could not be read; it was moved to " +
+                backup.getFullPathName() + " and the panel starts on defaults");
+            return backup;
+        }
+
+        break;
+    }
+
+    log("the settings file " + file.getFullPathName() +
+        " could not be read, nor moved aside; it is left alone");
+    return {};
+}
+
+juce::PropertiesFile::Options openOptions(juce::PropertiesFile::Options settingsOptions)
+{
+    settingsOptions.doNotSave = true;
+    const auto file = settingsOptions.getDefaultFile();
+
+    if (setAsideUnreadable(file) == juce::File() && isUnreadable(file))
+    {
+        // Neither readable nor movable: JUCE gets a path below that file, which does not
+        // exist and cannot be created, so nothing is read and every write fails rather
+        // than overwrite what could not be read.
+        settingsOptions.folderName = file.getChildFile("unread").getFullPathName();
+    }
+
+    return settingsOptions;
+}
+
+bool saveIfNeeded(juce::PropertiesFile& settings)
+{
+    const juce::ScopedLock lock(settings.getLock());
+
+    if (!settings.needsToBeSaved())
+        return true;
+
+    const auto file = settings.getFile();
+    bool written = false;
+
+    // The file was checked when it was read; what is there now is the panel's own.
+    if (file.getParentDirectory().createDirectory() && (file.exists() || file.create().wasOk()))
+        written = StoredValues::savePropertiesFile(file, settings.getAllProperties());
+
+    if (!written)
+    {
+        log("the settings could not be written to " + file.getFullPathName() + "; the next save tries again");
+        return false;
+    }
+
+    settings.setNeedsToBeSaved(false);
+    return true;
+}
+
+bool reload(juce::PropertiesFile& settings)
+{
+    const juce::ScopedLock lock(settings.getLock());
+
+    if (!saveIfNeeded(settings))
+        return false;
+
+    const auto file = settings.getFile();
+    if (!file.exists() || setAsideUnreadable(file) != juce::File() || isUnreadable(file))
+        return false;
+
+    juce::PropertySet read(false);
+    if (!StoredValues::loadPropertiesFile(file, read))
+        return false;
+
+    // Straight into the values, as JUCE's own load does: what was read is no change to write.
+    auto& values = settings.getAllProperties();
+    const auto& readValues = read.getAllProperties();
+    for (int i = 0; i < readValues.size(); ++i)
+        values.set(readValues.getAllKeys()[i], readValues.getAllValues()[i]);
+
+    return true;
+}
+} // namespace SettingsStore
