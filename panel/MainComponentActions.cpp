@@ -4,6 +4,7 @@
 
 #include "MainTimerId.h"
 #include "MixerProtocol.h"
+#include "MuteAll.h"
 #include "PanelEvents.h"
 #include "PanelLevelHelpers.h"
 #include "PanelMenus.h"
@@ -332,6 +333,11 @@ void runFactoryReset(MainComponent& panel)
         panel.m_outputMuteArray[d] = false;
         panel.m_outputSoloArray[d] = false;
     }
+
+    // Every mute is cleared here: mute-all's copy must not bring the old ones back.
+    MuteAllArrays{panel.m_sourceMuteArray, panel.m_outputMuteArray, panel.m_sourceMuteBackup,
+                  panel.m_outputMuteBackup, panel.m_muteBackupValid}
+        .discard();
 
     panel.m_mixer.targetFlags = {};
 

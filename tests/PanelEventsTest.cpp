@@ -383,6 +383,11 @@ TEST_F(PanelEventsTest, FactoryDefaultsRunTwiceAndOnlyTheLastRunShowsTheWindow)
     p.m_outputVolumeArray[4] = 0.0;
     p.m_mixer.targetFlags.targetStereoMon12[1] = 1;
     p.m_phase2.setToggleState(true, juce::dontSendNotification);
+    p.m_muteAllButton.setToggleState(true, juce::sendNotificationSync);
+    // Mute-all sends every level again: those are not the reset's.
+    const auto isCrosspoint = [](const juce::MidiMessage& m)
+    { return MixerSysEx::decodeCrosspoint(m).has_value(); };
+    ASSERT_TRUE(runUntil([&] { return receivedWhere(isCrosspoint).size() >= 96; }));
     p.m_routingABBackup[1][3] = -10.0;
     p.m_routingABBackupValid = true;
     p.m_selectedTargets = {1, 2};
@@ -413,12 +418,12 @@ TEST_F(PanelEventsTest, FactoryDefaultsRunTwiceAndOnlyTheLastRunShowsTheWindow)
     EXPECT_NEAR(p.m_outputVolumeArray[4], -25.0, 0.01);
     EXPECT_EQ(p.m_mixer.targetFlags, Vantork6Mixer::TargetFlags{});
     EXPECT_FALSE(p.m_phase2.getToggleState());
+    EXPECT_FALSE(p.m_muteAllButton.getToggleState());
+    EXPECT_FALSE(p.m_muteBackupValid);
     EXPECT_FALSE(p.m_routingABBackupValid);
     EXPECT_EQ(p.m_selectedTargets, juce::Array<int>{0});
 
     // Every level went out once per run, and the full state was asked for after each.
-    const auto isCrosspoint = [](const juce::MidiMessage& m)
-    { return MixerSysEx::decodeCrosspoint(m).has_value(); };
     const auto isStateRequest = [](const juce::MidiMessage& m) {
         return MixerSysEx::isStateRequest({m.getRawData(), m.getRawDataSize()});
     };
