@@ -11,9 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 
 using vantor::test::runFor;
@@ -554,75 +551,4 @@ TEST_F(PanelLevelsFixture, CreateAndDestroyWhileTheInterfaceFloods)
     }
 
     rig.mixer().stopMeterStream();
-}
-
-//==============================================================================
-namespace
-{
-struct Timing
-{
-    double medianUs, p99Us;
-};
-
-Timing timeEach(int runs, const std::function<void(int)>& step)
-{
-    std::vector<double> us;
-    us.reserve((size_t)runs);
-    for (int i = 0; i < runs; ++i)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        step(i);
-        us.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(us.begin(), us.end());
-    return {us[us.size() / 2], us[(us.size() * 99) / 100]};
-}
-
-void print(const char* what, const Timing& timing)
-{
-    std::printf("%-30s median %8.3f us, p99 %8.3f us\n", what, timing.medianUs, timing.p99Us);
-}
-} // namespace
-
-// Not a test: prints the cost of a fader move up to the port and the rate of
-// decoding, beside the bare port's send measured in the same run. Run with
-// --gtest_also_run_disabled_tests --gtest_filter='*Benchmark*'.
-TEST_F(PanelLevelsFixture, DISABLED_LevelsBenchmark)
-{
-    rig.mixer().setEchoSettings(false);
-    constexpr int runs = 5000;
-
-    auto bare = rig.bus.openOutput(rig.bus.addOutput("bare", [](const juce::MidiMessage&) {}).identifier);
-    ASSERT_NE(bare, nullptr);
-    const auto message = MixerSysEx::makeCrosspointMessage(4, 4, 16422, false);
-    const auto port = timeEach(runs, [&](int) { bare->sendMessageNow(message); });
-    const auto link = timeEach(runs, [&](int) { panel->m_midiConnection.send(message); });
-
-    // A stereo strip: four crosspoints per selected target and move.
-    const auto move = [&](int i)
-    { panel->m_vSliders1[4]->setValue(i % 2 == 0 ? -6.0 : -12.0, juce::sendNotificationSync); };
-    const auto oneTarget = timeEach(runs, move);
-    panel->m_selectedTargets = {0, 1, 2, 3};
-    const auto fourTargets = timeEach(runs, move);
-
-    constexpr int queued = 20000;
-    {
-        const juce::ScopedLock sl(panel->m_midiQueueLock);
-        for (int i = 0; i < queued; ++i)
-            panel->m_midiQueue.add(i % 3 == 0 ? MixerSysEx::makeMeterMessage(i % 22, (juce::uint8)(i & 0x7F))
-                                   : i % 3 == 1
-                                       ? MixerSysEx::makeCrosspointMessage(i % 12, i % 8, 1000, false)
-                                       : MixerSysEx::makeOutputLevelMessage(i % 8, 2000, false));
-    }
-    const auto start = std::chrono::steady_clock::now();
-    panel->processQueuedMidiMessages();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-    print("bare port send", port);
-    print("link send (to the port)", link);
-    print("fader move, 1 target", oneTarget);
-    print("fader move, 4 targets", fourTargets);
-    std::printf("decoding through the queue     %.0f messages/s (%d in %.2f ms); bare port sends %.0f/s\n",
-                queued / seconds, queued, seconds * 1000.0, 1.0e6 / port.medianUs);
 }

@@ -1,37 +1,18 @@
-#include "BareWindow.h"
-#include "MainComponent.h"
 #include "MessageLoop.h"
 #include "PanelCommandLine.h"
+#include "PanelProcess.h"
 #include "PanelWindowGeometry.h"
-#include "SettingsLocation.h"
 #include "SingleInstanceChannel.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
+using namespace vantor::test;
 using PanelCommandLine::Request;
 using Outcome = SingleInstanceChannel::Outcome;
-
-juce::File makeTemporaryFolder(const juce::String& prefix)
-{
-    auto folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile(prefix, {}, false);
-    folder.createDirectory();
-    return folder;
-}
 
 juce::Displays::Display makeDisplay(bool primary, juce::Rectangle<int> userArea)
 {
@@ -41,25 +22,6 @@ juce::Displays::Display makeDisplay(bool primary, juce::Rectangle<int> userArea)
     display.userArea = userArea;
     display.scale = 1.0;
     return display;
-}
-
-sockaddr_un addressOf(const juce::File& socketFile)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketFile.getFullPathName().toRawUTF8(), sizeof(address.sun_path) - 1);
-    return address;
-}
-
-int connectTo(const juce::File& socketFile)
-{
-    const auto address = addressOf(socketFile);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && ::connect(fd, (const sockaddr*)&address, sizeof(address)) == 0)
-        return fd;
-    if (fd >= 0)
-        ::close(fd);
-    return -1;
 }
 
 /** Sends raw bytes as a later start would and returns the listener's reply line ("" on none). */
@@ -315,129 +277,8 @@ TEST_F(SingleInstanceChannelTest, ListenerIgnoresSendersOfAnotherUser)
     EXPECT_EQ(received, juce::StringArray("mine"));
 }
 
-extern char** environ;
-
 namespace
 {
-/** Temporary home, configuration and runtime folders for the panels one test starts, so they never
-    meet the user's files, the user's running panel or another test's. */
-class PanelSandbox
-{
-public:
-    PanelSandbox()
-    {
-        for (auto* folder : {&config, &runtime})
-            folder->createDirectory();
-        ::chmod(runtime.getFullPathName().toRawUTF8(), 0700);
-    }
-
-    ~PanelSandbox() { root.deleteRecursively(); }
-
-    juce::File channelFolder() const { return runtime.getChildFile("vantor-k6-control"); }
-    juce::File socketFile() const { return channelFolder().getChildFile(SingleInstanceChannel::socketName); }
-    juce::File settingsFile() const { return config.getChildFile("Vantork6Panel/Vantork6Panel.settings"); }
-
-    void storeWindowPosition(const juce::String& state) const
-    {
-        settingsFile().getParentDirectory().createDirectory();
-        settingsFile().replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                       "  <VALUE name=\"WindowPosition\" val=\"" +
-                                       state + "\"/>\n</PROPERTIES>\n");
-    }
-
-    /** The stored settings, read afresh; nullptr when there is no file. */
-    std::unique_ptr<juce::XmlElement> readSettings() const { return juce::parseXML(settingsFile()); }
-
-    std::vector<std::string> environment() const
-    {
-        const std::map<std::string, juce::File> replaced{
-            {"HOME", home}, {"XDG_CONFIG_HOME", config}, {"XDG_RUNTIME_DIR", runtime}};
-        std::vector<std::string> result;
-        for (auto** entry = environ; *entry != nullptr; ++entry)
-        {
-            const std::string text(*entry);
-            if (replaced.count(text.substr(0, text.find('='))) == 0)
-                result.push_back(text);
-        }
-        for (auto& [name, folder] : replaced)
-            result.push_back(name + "=" + folder.getFullPathName().toStdString());
-        return result;
-    }
-
-    bool panelIsListening() const
-    {
-        const int fd = connectTo(socketFile());
-        if (fd >= 0)
-            ::close(fd);
-        return fd >= 0;
-    }
-
-    juce::File root = makeTemporaryFolder("vantor-panel-app");
-    juce::File home = root.getChildFile("home");
-    // JUCE finds the user's application-data folder as ~/.config, whatever XDG_CONFIG_HOME says.
-    juce::File config = home.getChildFile(".config");
-    juce::File runtime = root.getChildFile("runtime");
-};
-
-/** One run of the control panel program inside a sandbox, ended when the test is over. */
-class PanelProcess
-{
-public:
-    PanelProcess(const PanelSandbox& sandbox, std::vector<std::string> arguments,
-                 const std::string& path = VANTOR_PANEL_APP)
-    {
-        arguments.insert(arguments.begin(), path);
-        auto environment = sandbox.environment();
-        std::vector<char*> argv, envp;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        for (auto& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const auto log =
-            sandbox.root.getChildFile("panel-" + juce::String(++count) + ".log").getFullPathName();
-        posix_spawn_file_actions_addopen(&actions, 1, log.toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        EXPECT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-
-    ~PanelProcess()
-    {
-        if (!hasExited())
-        {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-
-    bool hasExited()
-    {
-        if (!exited && ::waitpid(pid, &status, WNOHANG) == pid)
-            exited = true;
-        return exited;
-    }
-
-    /** The exit code once the process has ended by itself within the deadline, else -1. */
-    int waitForExitCode(int timeoutMs = 30000)
-    {
-        if (!vantor::test::runUntil([this] { return hasExited(); }, timeoutMs) || !WIFEXITED(status))
-            return -1;
-        return WEXITSTATUS(status);
-    }
-
-    pid_t pid = 0;
-
-private:
-    int status = 0;
-    bool exited = false;
-    static inline int count = 0;
-};
-
 juce::String storedWindowPosition(const PanelSandbox& sandbox, bool& present)
 {
     present = false;
@@ -450,8 +291,6 @@ juce::String storedWindowPosition(const PanelSandbox& sandbox, bool& present)
             }
     return {};
 }
-
-constexpr int startDeadlineMs = 60000; // a loaded two-core machine can take long to show a window
 } // namespace
 
 TEST(PanelProgramTest, InitResetsTheWindowPositionAndExitsWith4321)
@@ -523,119 +362,4 @@ TEST(PanelProgramTest, StaleSocketOfACrashedPanelDoesNotStopTheNextStart)
     PanelProcess stopper(sandbox, {"/shutdown"});
     EXPECT_EQ(stopper.waitForExitCode(), 0);
     EXPECT_EQ(next.waitForExitCode(), 0);
-}
-
-namespace
-{
-/** Whether a top-level window of the process is mapped and viewable on the test's display. */
-bool hasViewableWindow(Display* display, pid_t pid)
-{
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
-        return false;
-
-    bool found = false;
-    for (unsigned int i = 0; i < count && !found; ++i)
-    {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                               &items, &remaining, &data) == Success &&
-            data != nullptr && items == 1 && format == 32 && (pid_t) * (unsigned long*)data == pid)
-        {
-            XWindowAttributes attributes{};
-            found = XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-                    attributes.map_state == IsViewable;
-        }
-        if (data != nullptr)
-            XFree(data);
-    }
-    if (children != nullptr)
-        XFree(children);
-    return found;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-/** Milliseconds from starting the program to its window being shown, median of several runs. */
-double medianStartToWindowMs(const std::string& program, int runs)
-{
-    Display* display = XOpenDisplay(nullptr);
-    EXPECT_NE(display, nullptr);
-    if (display == nullptr)
-        return 0.0;
-
-    // Windows of other programs on the display may vanish while they are looked at.
-    const auto previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run)
-    {
-        PanelSandbox sandbox;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        PanelProcess process(sandbox, {}, program);
-        while (!hasViewableWindow(display, process.pid) && !process.hasExited() &&
-               juce::Time::getMillisecondCounterHiRes() - start < startDeadlineMs)
-            juce::Thread::sleep(1);
-        times.push_back(juce::Time::getMillisecondCounterHiRes() - start);
-        EXPECT_FALSE(process.hasExited());
-    }
-    XCloseDisplay(display);
-    XSetErrorHandler(previousHandler);
-    return median(times);
-}
-} // namespace
-
-// Not a test: prints the time from process start to the panel's window being shown, beside a bare
-// JUCE window of the same size. Aim: under 500 ms.
-TEST(PanelProgramTest, DISABLED_StartBenchmark)
-{
-    constexpr int runs = 7;
-    const auto panel = medianStartToWindowMs(VANTOR_PANEL_APP, runs);
-    const auto bare = medianStartToWindowMs(VANTOR_BARE_WINDOW_APP, runs);
-    std::printf("start to window shown, median of %d: panel %.1f ms, bare JUCE window %.1f ms\n", runs, panel,
-                bare);
-}
-
-namespace
-{
-/** Milliseconds that make() takes, median of several runs; each result is dropped before the next. */
-template<typename Make> double medianConstructionMs(int runs, Make make)
-{
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run)
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        auto made = make();
-        times.push_back(juce::Time::getMillisecondCounterHiRes() - start);
-        made.reset();
-        vantor::test::runFor(50); // let anything the last one posted run before the next
-    }
-    return median(times);
-}
-} // namespace
-
-// Not a test: prints the main component's construction time beside a bare JUCE window of the
-// panel's start size being made and shown.
-TEST(PanelProgramTest, DISABLED_MainComponentConstructionBenchmark)
-{
-    const auto appData = makeTemporaryFolder("vantor-panel-bench");
-    SettingsLocation::setApplicationDataFolder(appData);
-
-    constexpr int runs = 7;
-    const auto panel = medianConstructionMs(runs, [] { return std::make_unique<MainComponent>(); });
-    const auto bare = medianConstructionMs(runs, makeBareWindow);
-    std::printf("construction, median of %d: main component %.1f ms, bare JUCE window %.1f ms\n", runs, panel,
-                bare);
-
-    SettingsLocation::setApplicationDataFolder({});
-    appData.deleteRecursively();
 }

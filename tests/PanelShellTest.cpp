@@ -7,8 +7,11 @@
 #include "PanelSimTestSupport.h"
 #include "SettingsLocation.h"
 #include "WidgetsTestSupport.h"
+#include "XWindowProbe.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace
 {
@@ -432,6 +435,54 @@ TEST_F(PanelShell, AboutBoxTextRow)
     c.m_aboutDialogWindow->enterModalState(false);
     about.buttonClicked(about.closeButton.get());
     EXPECT_FALSE(c.m_aboutDialogWindow->isCurrentlyModal());
+}
+
+// The about box waits hidden for the Help menu. The X server, not JUCE, says
+// what is on screen: a native window can be mapped while its component counts
+// as hidden.
+TEST_F(PanelShell, AboutBoxIsOnScreenOnlyWhileItRunsModally)
+{
+    const test::XWindowProbe x;
+    ASSERT_TRUE(x.isOpen());
+    const auto ownWindows = [&x] { return x.viewableWindowsOf((int)::getpid()); };
+
+    auto& c = make();
+    auto& dialog = *c.m_aboutDialogWindow;
+    test::runFor(50);
+    // The main component is not on the desktop here, so nothing of this process may show.
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(ownWindows(), std::vector<unsigned long>());
+
+    // Opened as the Help menu opens it: a modal run that the close area ends.
+    struct CloseOnceShown : juce::Timer
+    {
+        void timerCallback() override
+        {
+            auto* peer = dialog->getPeer();
+            shown = peer != nullptr && probe->isViewable((unsigned long)peer->getNativeHandle());
+            if (shown || juce::Time::getMillisecondCounter() > deadline)
+            {
+                stopTimer();
+                about->buttonClicked(about->closeButton.get());
+            }
+        }
+        juce::DialogWindow* dialog;
+        AboutWindow* about;
+        const test::XWindowProbe* probe;
+        juce::uint32 deadline = juce::Time::getMillisecondCounter() + 10000;
+        bool shown = false;
+    } closer;
+    closer.dialog = &dialog;
+    closer.about = c.m_aboutWindow.getComponent();
+    closer.probe = &x;
+    closer.startTimer(5);
+    EXPECT_EQ(dialog.runModalLoop(), 0);
+    EXPECT_TRUE(closer.shown);
+    ASSERT_NE(dialog.getPeer(), nullptr);
+    EXPECT_EQ(ownWindows(), std::vector<unsigned long>{(unsigned long)dialog.getPeer()->getNativeHandle()});
+
+    dialog.setVisible(false);
+    EXPECT_TRUE(test::runUntil([&] { return ownWindows().empty(); }));
 }
 
 TEST(QvxSetTwoStateButton, CutsTheSheetIntoHalves)
