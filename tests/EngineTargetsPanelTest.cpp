@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <ctime>
 
 using vantor::test::runFor;
 using vantor::test::runUntil;
@@ -511,16 +509,6 @@ TEST_F(PanelTargets, EncoderStepsMoveTheFadersAndJumpsPlaceTheKnob)
     EXPECT_EQ(c.m_playbackFaders[1]->getValue(), -18.0);
 }
 
-//==============================================================================
-namespace
-{
-/** Process CPU time in seconds. */
-double cpuSeconds()
-{
-    return (double)std::clock() / CLOCKS_PER_SEC;
-}
-} // namespace
-
 TEST_F(PanelTargets, ScreenshotOfTheLinkedSurface)
 {
     auto& c = *panel;
@@ -541,44 +529,4 @@ TEST_F(PanelTargets, ScreenshotOfTheLinkedSurface)
     runFor(50);
 
     writeScreenshot(c.createComponentSnapshot(c.getLocalBounds()), "panel-linked-targets.png");
-}
-
-// Not a test: prints the share of one core the linked panel uses while the
-// interface streams all 22 meters at its own rate, beside the same panel
-// unlinked and idle, and the area repainted per meter update. Run with
-// --gtest_also_run_disabled_tests --gtest_filter='*Benchmark*'.
-TEST_F(PanelTargets, DISABLED_MeterStreamBenchmark)
-{
-    juce::DocumentWindow window("bench", juce::Colours::black, 0);
-    window.setContentNonOwned(panel.get(), true);
-    window.setVisible(true);
-
-    constexpr int seconds = 30, meterIntervalMs = 30;
-    const auto measure = [&](bool stream)
-    {
-        if (stream)
-            rig.mixer().startMeterStream(meterIntervalMs);
-        const double cpu = cpuSeconds();
-        const auto wall = std::chrono::steady_clock::now();
-        // The loop's 1 ms naps when idle cost no CPU; what is measured is the work.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(seconds * 1000);
-        rig.mixer().stopMeterStream();
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-        return 100.0 * (cpuSeconds() - cpu) / elapsed;
-    };
-
-    const double streaming = measure(true);
-    panel->m_midiConnection.stop();
-    panel->enableAllElements(false);
-    const double idle = measure(false);
-
-    const auto meter = panel->m_vuMeters[0]->getBounds();
-    const auto surface = panel->getLocalBounds();
-    std::printf("linked, 22 meters every %d ms   %.2f %% of one core (aim: at most 5 %%)\n", meterIntervalMs,
-                streaming);
-    std::printf("unlinked and idle              %.2f %% of one core\n", idle);
-    std::printf("repaint per meter update       %d x %d px (%.2f %% of the surface)\n", meter.getWidth(),
-                meter.getHeight(),
-                100.0 * meter.getWidth() * meter.getHeight() / (surface.getWidth() * surface.getHeight()));
-    window.clearContentComponent();
 }

@@ -116,6 +116,36 @@ TEST(LevelMeter, KeepsItsBarWithoutSource)
     EXPECT_FLOAT_EQ(meter.barHeight, 228.0f);
 }
 
+// The meter is opaque, so whatever lies under it is never painted again: a
+// pixel its paint leaves uncovered would show stale content.
+TEST(LevelMeter, CoversEveryPixelItIsOpaqueOver)
+{
+    juce::Component panel;
+    panel.setSize(992, 1400);
+    Vantork6VUMeter meter;
+    panel.addAndMakeVisible(meter);
+    meter.setBounds(0, 0, 7, 360);
+    ASSERT_TRUE(meter.isOpaque());
+
+    for (int byte : {0xFF, 40, 127})
+    {
+        SCOPED_TRACE(byte);
+        juce::uint8 level = (juce::uint8)byte;
+        meter.levelSource = &level;
+        juce::Image image(juce::Image::ARGB, meter.getWidth(), meter.getHeight(), true);
+        {
+            juce::Graphics g(image);
+            meter.paint(g);
+        }
+        const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+        int uncovered = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                uncovered += pixels.getPixelColour(x, y).getAlpha() != 255 ? 1 : 0;
+        EXPECT_EQ(uncovered, 0);
+    }
+}
+
 TEST(MidiLed, PaintsACentredLamp)
 {
     MIDISignalLED led;

@@ -14,6 +14,9 @@ Vantork6VUMeter::Vantork6VUMeter()
 {
     updateMeterScale();
     setBufferedToImage(true);
+    // paint() covers every pixel, so a meter update leaves the panel's picture
+    // and the siblings under the meter unpainted.
+    setOpaque(true);
 }
 
 Vantork6VUMeter::~Vantork6VUMeter()
