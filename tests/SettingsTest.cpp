@@ -219,6 +219,30 @@ TEST_F(SettingsLocationTest, FilesLieInTheFolderOfTheApplicationData)
     EXPECT_EQ(options.storageFormat, juce::PropertiesFile::storeAsXML);
 }
 
+TEST(SettingsLocationDefaultTest, TheDesktopsConfigurationFolderComesFirst)
+{
+    const juce::String saved = juce::SystemStats::getEnvironmentVariable("XDG_CONFIG_HOME", {});
+    const bool wasSet = std::getenv("XDG_CONFIG_HOME") != nullptr;
+    const auto home = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+
+    const std::pair<const char*, juce::File> cases[] = {
+        {"/tmp/vantor-config-home", juce::File("/tmp/vantor-config-home")},
+        {"relative/config", home},
+        {"", home},
+    };
+    for (const auto& [value, expected] : cases)
+    {
+        ::setenv("XDG_CONFIG_HOME", value, 1);
+        EXPECT_EQ(SettingsLocation::getApplicationDataFolder(), expected) << value;
+    }
+
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(SettingsLocation::getApplicationDataFolder(), home);
+
+    if (wasSet)
+        ::setenv("XDG_CONFIG_HOME", saved.toRawUTF8(), 1);
+}
+
 // ---------------------------------------------------------------------------
 // Snapshot files
 

@@ -1,5 +1,7 @@
 #include "SettingsLocation.h"
 
+#include <cstdlib>
+
 namespace SettingsLocation
 {
 namespace
@@ -15,6 +17,11 @@ juce::File getApplicationDataFolder()
 {
     if (overriddenFolder() != juce::File())
         return overriddenFolder();
+
+    // The desktop's own choice of configuration folder comes first; a relative one does not count.
+    if (const char* configHome = std::getenv("XDG_CONFIG_HOME");
+        configHome != nullptr && juce::File::isAbsolutePath(configHome))
+        return juce::File(configHome);
 
     return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
 }

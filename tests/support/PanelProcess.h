@@ -114,7 +114,7 @@ public:
 
     juce::File root = makeTemporaryFolder("vantor-panel-app");
     juce::File home = root.getChildFile("home");
-    // JUCE finds the user's application-data folder as ~/.config, whatever XDG_CONFIG_HOME says.
+    // The panel keeps its settings under XDG_CONFIG_HOME, which here is where JUCE looks too.
     juce::File config = home.getChildFile(".config");
     juce::File runtime = root.getChildFile("runtime");
 };
