@@ -98,13 +98,27 @@ TEST(LevelMeter, BarHeightFollowsPanelScale)
     }
 }
 
+namespace
+{
+/** A meter laid out on a panel of the design width. */
+struct MeterOnPanel
+{
+    MeterOnPanel(int width, int height)
+    {
+        panel.setSize(992, 1400);
+        panel.addAndMakeVisible(meter);
+        meter.setBounds(0, 0, width, height);
+    }
+
+    juce::Component panel;
+    Vantork6VUMeter meter;
+};
+} // namespace
+
 TEST(LevelMeter, KeepsItsBarWithoutSource)
 {
-    juce::Component panel;
-    panel.setSize(992, 1400);
-    Vantork6VUMeter meter;
-    panel.addAndMakeVisible(meter);
-    meter.setBounds(0, 0, 20, 450);
+    MeterOnPanel fixture(20, 450);
+    auto& meter = fixture.meter;
 
     juce::uint8 level = 60;
     meter.levelSource = &level;
@@ -120,11 +134,8 @@ TEST(LevelMeter, KeepsItsBarWithoutSource)
 // pixel its paint leaves uncovered would show stale content.
 TEST(LevelMeter, CoversEveryPixelItIsOpaqueOver)
 {
-    juce::Component panel;
-    panel.setSize(992, 1400);
-    Vantork6VUMeter meter;
-    panel.addAndMakeVisible(meter);
-    meter.setBounds(0, 0, 7, 360);
+    MeterOnPanel fixture(7, 360);
+    auto& meter = fixture.meter;
     ASSERT_TRUE(meter.isOpaque());
 
     for (int byte : {0xFF, 40, 127})
