@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/syscall.h>
 
 namespace
@@ -362,4 +363,87 @@ TEST(PanelProgramTest, StaleSocketOfACrashedPanelDoesNotStopTheNextStart)
     PanelProcess stopper(sandbox, {"/shutdown"});
     EXPECT_EQ(stopper.waitForExitCode(), 0);
     EXPECT_EQ(next.waitForExitCode(), 0);
+}
+
+namespace
+{
+/** A process running the executable at that path, found through /proc; 0 when there is none. */
+pid_t processRunning(const juce::File& executable)
+{
+    const std::filesystem::path wanted = executable.getFullPathName().toStdString();
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error))
+    {
+        const auto name = entry->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code gone; // a process that ends meanwhile, or a zombie, has no executable
+        if (std::filesystem::read_symlink(entry->path() / "exe", gone) == wanted)
+            return (pid_t)std::stoi(name);
+    }
+    return 0;
+}
+
+/** Both programs copied into one folder, as an installation puts them. */
+struct InstalledPrograms
+{
+    explicit InstalledPrograms(const PanelSandbox& sandbox)
+        : bin(sandbox.root.getChildFile("bin"))
+    {
+        bin.createDirectory();
+        for (auto* built : {VANTOR_PANEL_APP, VANTOR_UPDATER_APP})
+        {
+            const std::filesystem::path from(built);
+            std::filesystem::copy_file(from, std::filesystem::path(bin.getFullPathName().toStdString()) /
+                                                 from.filename());
+        }
+    }
+
+    // The panel the updater starts is not a child of this process: whatever a failed test
+    // leaves running ends here.
+    ~InstalledPrograms()
+    {
+        while (const pid_t left = processRunning(panel))
+            if (::kill(left, SIGKILL) != 0 ||
+                !vantor::test::runUntil([&] { return processRunning(panel) != left; }, 5000))
+                break;
+    }
+
+    juce::File bin;
+    juce::File panel = bin.getChildFile("Vantor k6 Control");
+    juce::File updater = bin.getChildFile("VantorFWUpdatek6");
+};
+} // namespace
+
+TEST(PanelProgramTest, ClosingTheUpdaterStartsTheInstalledPanelAgain)
+{
+    PanelSandbox sandbox;
+    InstalledPrograms installed{sandbox};
+    ASSERT_TRUE(installed.panel.existsAsFile());
+    ASSERT_TRUE(installed.updater.existsAsFile());
+
+    PanelProcess updater(sandbox, {"/panel=" + installed.panel.getFullPathName().toStdString()},
+                         installed.updater.getFullPathName().toStdString());
+    ASSERT_TRUE(updater.started());
+
+    // JUCE turns an interrupt into an ordinary quit on Linux; a terminate signal would end the
+    // program without its shutdown. Once the updater has logged the panel it was given, its
+    // main component exists and the interrupt reaches its message loop.
+    const auto updaterLog = sandbox.config.getChildFile("VantorUpdate.log");
+    ASSERT_TRUE(vantor::test::runUntil(
+        [&] { return updaterLog.loadFileAsString().contains("Panel path:") || updater.hasExited(); },
+        startDeadlineMs));
+    ASSERT_FALSE(updater.hasExited()) << "the updater ended by itself";
+    ::kill(updater.pid, SIGINT);
+    EXPECT_EQ(updater.waitForExitCode(startDeadlineMs), 0);
+
+    // On its way out the updater started the panel it was given, which outlives it.
+    ASSERT_TRUE(vantor::test::runUntil([&] { return sandbox.panelIsListening(); }, startDeadlineMs));
+    EXPECT_NE(processRunning(installed.panel), 0);
+
+    PanelProcess stopper(sandbox, {"/shutdown"}, installed.panel.getFullPathName().toStdString());
+    EXPECT_EQ(stopper.waitForExitCode(startDeadlineMs), 0);
+    EXPECT_TRUE(vantor::test::runUntil([&] { return processRunning(installed.panel) == 0; }, startDeadlineMs));
+    EXPECT_FALSE(sandbox.socketFile().exists());
 }
