@@ -61,7 +61,7 @@ void SoundCardDevices::plug(double runningRate)
     auto& platform = dp::DevicePlatform::get();
     const auto startRate = runningRate > 0 ? runningRate : startingRate();
 
-    auto spec = [&](const char* side, const std::vector<StreamFormat>& formats, bool isInput)
+    auto describe = [&](const char* side, const std::vector<StreamFormat>& formats, bool isInput)
     {
         dp::AudioDeviceSpec description;
         description.uid = "alsa:" + card.id + ":" + side;
@@ -79,10 +79,10 @@ void SoundCardDevices::plug(double runningRate)
     rate = startRate;
 
     if (!card.streams.capture.empty())
-        input = platform.plugAudioDevice(spec("capture", card.streams.capture, true));
+        input = platform.plugAudioDevice(describe("capture", card.streams.capture, true));
 
     if (!card.streams.playback.empty())
-        output = platform.plugAudioDevice(spec("playback", card.streams.playback, false));
+        output = platform.plugAudioDevice(describe("playback", card.streams.playback, false));
 }
 
 void SoundCardDevices::unplug()

@@ -327,23 +327,23 @@ struct LinuxDeviceFeeder::Impl
         if (usbDevices.count(path) > 0 || !isTheInterface(device))
             return;
 
-        dp::UsbDeviceSpec spec;
-        spec.vendorId = kUsbVendorId;
-        spec.productId = kUsbProductId;
-        spec.releaseNumber = uint16_t(numberAttribute(device, "bcdDevice", 16, 4).value_or(0));
-        spec.vendorName = textAttribute(device, "manufacturer");
-        spec.productName = textAttribute(device, "product");
-        spec.numConfigurations = uint8_t(numberAttribute(device, "bNumConfigurations", 10, 3).value_or(0));
+        dp::UsbDeviceSpec description;
+        description.vendorId = kUsbVendorId;
+        description.productId = kUsbProductId;
+        description.releaseNumber = uint16_t(numberAttribute(device, "bcdDevice", 16, 4).value_or(0));
+        description.vendorName = textAttribute(device, "manufacturer");
+        description.productName = textAttribute(device, "product");
+        description.numConfigurations = uint8_t(numberAttribute(device, "bNumConfigurations", 10, 3).value_or(0));
 
         const auto bus = numberAttribute(device, "busnum", 10, 3);
         const auto address = numberAttribute(device, "devnum", 10, 3);
 
         if (bus && address)
-            spec.backend = std::make_shared<UsbDeviceBackend>(options.usb, *bus, *address);
+            description.backend = std::make_shared<UsbDeviceBackend>(options.usb, *bus, *address);
         else
-            spec.openStatus = dp::kIOReturnNoDevice; // without its place on the bus it cannot be opened
+            description.openStatus = dp::kIOReturnNoDevice; // without its place on the bus it cannot be opened
 
-        usbDevices[path] = dp::DevicePlatform::get().plugUsbDevice(spec);
+        usbDevices[path] = dp::DevicePlatform::get().plugUsbDevice(description);
     }
 
     void usbRemoved(const std::string& path)
