@@ -8,31 +8,42 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
+#include <sys/resource.h>
 
 using namespace vantor;
 using namespace vantor::bench;
 
 namespace
 {
-constexpr int seconds = 30;
+constexpr int benchSeconds = 30;
 constexpr int meterIntervalMs = 30;
 constexpr int linkTimeoutMs = 20000;
 
-double cpuSeconds()
+double cpuSeconds(int who)
 {
-    return (double)std::clock() / CLOCKS_PER_SEC;
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto toSeconds = [](const timeval& t) { return (double)t.tv_sec + (double)t.tv_usec * 1e-6; };
+    return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
 }
 
-/** Share of one core the message loop uses over the benchmark's span; the
-    loop sleeps in poll() between messages, so only the work is counted. */
-double coreShareWhileRunning()
+/** Shares of one core used over the benchmark's span, by the whole process and
+    by the message thread alone; the loop sleeps in poll() between messages, so
+    only the work is counted. */
+struct CoreShare
 {
-    const double cpu = cpuSeconds();
+    double process = 0.0, messageThread = 0.0;
+};
+
+CoreShare coreShareWhileRunning()
+{
+    const double process = cpuSeconds(RUSAGE_SELF);
+    const double thread = cpuSeconds(RUSAGE_THREAD);
     const auto wall = std::chrono::steady_clock::now();
-    DispatchLoop::run(seconds * 1000);
+    DispatchLoop::run(benchSeconds * 1000);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-    return 100.0 * (cpuSeconds() - cpu) / elapsed;
+    return {100.0 * (cpuSeconds(RUSAGE_SELF) - process) / elapsed,
+            100.0 * (cpuSeconds(RUSAGE_THREAD) - thread) / elapsed};
 }
 } // namespace
 
@@ -69,19 +80,21 @@ VANTOR_BENCHMARK(panelMeterStream)
         panel.enableAllElements(true);
 
         rig.mixer().startMeterStream(meterIntervalMs);
-        const double streaming = coreShareWhileRunning();
+        const auto streaming = coreShareWhileRunning();
         rig.mixer().stopMeterStream();
 
         panel.m_midiConnection.stop();
         panel.enableAllElements(false);
-        const double idle = coreShareWhileRunning();
+        const auto idle = coreShareWhileRunning();
 
         const auto meter = panel.m_vuMeters[0]->getBounds();
         const auto surface = panel.getLocalBounds();
         std::printf(
             "  22 meters every %d ms for %d s; aim: at most 5 %% of one core; one meter is %d x %d px\n",
-            meterIntervalMs, seconds, meter.getWidth(), meter.getHeight());
-        printFigure("linked, meters streaming", streaming, "%", "unlinked and idle", idle);
+            meterIntervalMs, benchSeconds, meter.getWidth(), meter.getHeight());
+        printFigure("linked, meters streaming", streaming.process, "%", "unlinked and idle", idle.process);
+        printFigure("  of which the message thread", streaming.messageThread, "%", "unlinked and idle",
+                    idle.messageThread);
         printFigure("area per meter update", (double)meter.getWidth() * meter.getHeight(), "px",
                     "the whole surface", (double)surface.getWidth() * surface.getHeight());
         window.clearContentComponent();

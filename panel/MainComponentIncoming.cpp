@@ -94,8 +94,10 @@ void MainComponent::handleProtocolMessage(const juce::MidiMessage& message)
     if (refresh.outputs)
         startTimer(outputLevelRefreshTimer, m_timerIntervals(m_timerIntervals.refreshMs));
 
+    // A meter whose next paint would show the level it shows now is left alone:
+    // steady and silent meters cost nothing.
     for (int meter = 0; meter < MeterIndex::count && meter < m_vuMeters.size(); ++meter)
-        if (refresh.meters[(size_t)meter])
+        if (refresh.meters[(size_t)meter] && m_vuMeters[meter]->levelWillMove())
             m_vuMeters[meter]->repaint();
 }
 

@@ -403,6 +403,34 @@ TEST_F(PanelLevelsFixture, ReportsReachTheModelAndRefreshOnce)
     EXPECT_EQ(panel->m_mixer.stcFirmwareVersion, 0x323030);
 }
 
+// Meters repaint only when their picture would change, yet a bar still falls
+// all the way to a level the interface keeps reporting unchanged.
+TEST_F(PanelLevelsFixture, AMeterFallsToASteadyReportedLevel)
+{
+    // Painting the whole surface can hold the message thread longer than the
+    // fixture's short link timeout on a slow machine; a lost link hides the meters.
+    panel->m_midiConnection.linkTimeoutMs = 60000;
+    panel->setSize(942, 1292);
+    panel->enableAllElements(true);
+    panel->addToDesktop(0);
+    panel->setVisible(true);
+    const auto& meter = *panel->m_vuMeters[MeterIndex::count - 1];
+
+    rig.mixer().sendMeterLevel(MeterIndex::count - 1, 90);
+    ASSERT_TRUE(runUntil([&] { return meter.displayedLevel == 90; }));
+
+    for (int steps = 0; meter.displayedLevel != 40 && steps < 100; ++steps)
+    {
+        const int shown = meter.displayedLevel;
+        rig.mixer().sendMeterLevel(MeterIndex::count - 1, 40);
+        ASSERT_TRUE(runUntil([&] { return meter.displayedLevel < shown; }))
+            << shown << (meter.isShowing() ? " showing" : " hidden") << ", link "
+            << (int)panel->m_midiConnection.getState();
+    }
+    EXPECT_EQ(meter.displayedLevel, 40);
+    panel->removeFromDesktop();
+}
+
 TEST_F(PanelLevelsFixture, MalformedReportsChangeNothing)
 {
     double volumes[12][8];

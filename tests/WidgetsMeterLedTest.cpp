@@ -157,6 +157,92 @@ TEST(LevelMeter, CoversEveryPixelItIsOpaqueOver)
     }
 }
 
+// The meter's paint is cut down to whole-pixel fills that draw only what
+// shows; it must give exactly the pixels of the plain recipe: background,
+// gradient bar, outline.
+TEST(LevelMeter, PaintsThePixelsOfThePlainRecipe)
+{
+    struct Case
+    {
+        int parentWidth, width, height, byte;
+    };
+    const Case cases[] = {
+        {942, 7, 360, 60},  // the panel's size: outline 1, bar top between rows
+        {496, 20, 450, 37}, // bar top between rows at half scale
+        {992, 7, 360, 0xFF}, {992, 7, 360, 100}, {992, 7, 300, 127}, // empty, full, clipped to the meter
+        {1984, 5, 40, 50},                                           // outline of 4 wider than half the meter
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.parentWidth) + " " + juce::String(c.width) + "x" +
+                     juce::String(c.height) + " byte " + juce::String(c.byte));
+        juce::Component panel;
+        panel.setSize(c.parentWidth, 1400);
+        Vantork6VUMeter meter;
+        panel.addAndMakeVisible(meter);
+        meter.setBounds(0, 0, c.width, c.height);
+        juce::uint8 level = (juce::uint8)c.byte;
+        meter.levelSource = &level;
+
+        for (auto format : {juce::Image::RGB, juce::Image::ARGB})
+        {
+            juce::Image painted(format, c.width, c.height, true);
+            {
+                juce::Graphics g(painted);
+                meter.paint(g);
+            }
+
+            juce::Image plain(format, c.width, c.height, true);
+            {
+                juce::Graphics g(plain);
+                g.fillAll(juce::Colour(0xff184141));
+                const auto b = juce::jmin((float)c.height, meter.barHeight);
+                if (b > 0.0f)
+                {
+                    g.setGradientFill(meter.levelGradient);
+                    g.fillRect(juce::Rectangle<float>(0.0f, (float)c.height - b, (float)c.width, b));
+                }
+                g.setColour(juce::Colours::black);
+                g.drawRect(0, 0, c.width, c.height, (int)(2.0f * meter.meterScale));
+            }
+
+            int differing = 0;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    differing += painted.getPixelAt(x, y) != plain.getPixelAt(x, y) ? 1 : 0;
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
+TEST(LevelMeter, LevelWillMoveOnlyWhenThePictureWould)
+{
+    Vantork6VUMeter meter;
+    EXPECT_FALSE(meter.levelWillMove()); // no source: the bar keeps its level
+
+    juce::uint8 level = 0xFF;
+    meter.levelSource = &level;
+    EXPECT_FALSE(meter.levelWillMove()); // silence on an empty bar
+
+    struct Case
+    {
+        int shown, byte;
+        bool moves;
+    };
+    const Case cases[] = {
+        {0, 40, true},  {40, 40, false}, // rise, then steady
+        {60, 40, true}, {41, 40, true},  // still falling, down to the last step
+        {60, 3, true},  {0, 3, false},   // silence drops the bar once
+    };
+    for (const auto& c : cases)
+    {
+        meter.displayedLevel = c.shown;
+        level = (juce::uint8)c.byte;
+        EXPECT_EQ(meter.levelWillMove(), c.moves) << c.shown << " " << c.byte;
+    }
+}
+
 TEST(MidiLed, PaintsACentredLamp)
 {
     MIDISignalLED led;

@@ -190,8 +190,9 @@ int main(int argc, char** argv)
     for (auto& entry : vantor::bench::registry())
     {
         const juce::String name(entry.name);
-        if (!filters.isEmpty() && !std::any_of(filters.begin(), filters.end(),
-                                               [&](const juce::String& part) { return name.contains(part); }))
+        if (!filters.isEmpty() &&
+            !std::any_of(filters.begin(), filters.end(),
+                         [&](const juce::String& part) { return name.containsIgnoreCase(part); }))
             continue;
         std::printf("%s\n", entry.name);
         std::fflush(stdout);

@@ -44,7 +44,7 @@ void fail(const juce::String& why);
 
 /** Benchmarks register themselves with VANTOR_BENCHMARK and run in the order of
     their registration, or only those whose names contain one of the program's
-    arguments. */
+    arguments, in any case. */
 struct Registration
 {
     Registration(const char* name, void (*function)());

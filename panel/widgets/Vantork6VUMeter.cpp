@@ -2,12 +2,25 @@
 
 #include "PanelScale.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::Colour background(0xff184141);
 
 // Levels below this read as silence and drop the bar at once.
 constexpr int silenceLevel = 5;
+
+// The outline as four whole-pixel strips, cut the way Graphics::drawRect cuts
+// them. The same pixels as drawRect, without its edge-table pass, which cost
+// more than the rest of the meter's paint.
+void drawOutline(juce::Graphics& g, juce::Rectangle<int> r, int thickness)
+{
+    g.fillRect(r.removeFromTop(thickness));
+    g.fillRect(r.removeFromBottom(thickness));
+    g.fillRect(r.removeFromLeft(thickness));
+    g.fillRect(r.removeFromRight(thickness));
+}
 } // namespace
 
 Vantork6VUMeter::Vantork6VUMeter()
@@ -54,19 +67,28 @@ void Vantork6VUMeter::resized()
     levelGradient.addColour(0.8, juce::Colours::yellow);
 }
 
+bool Vantork6VUMeter::levelWillMove() const
+{
+    return levelSource != nullptr &&
+           nextDisplayedLevel(displayedLevel, *levelSource, releaseCoefficient) != displayedLevel;
+}
+
 void Vantork6VUMeter::paint(juce::Graphics& g)
 {
     const auto w = getWidth();
     const auto h = getHeight();
 
-    g.fillAll(background);
-
     if (levelSource != nullptr)
         displayedLevel = nextDisplayedLevel(displayedLevel, *levelSource, releaseCoefficient);
 
     barHeight = (float)fullScaleHeight * (float)displayedLevel / 100.0f;
+    const auto b = juce::jmax(0.0f, juce::jmin((float)h, barHeight));
 
-    const auto b = juce::jmin((float)h, barHeight);
+    // The background shows above the bar, and under the bar's top row where
+    // that row is only partly covered; the bar is opaque everywhere else.
+    g.setColour(background);
+    g.fillRect(0, 0, w, (int)std::ceil((float)h - b));
+
     if (b > 0.0f)
     {
         g.setGradientFill(levelGradient);
@@ -74,5 +96,5 @@ void Vantork6VUMeter::paint(juce::Graphics& g)
     }
 
     g.setColour(juce::Colours::black);
-    g.drawRect(0, 0, w, h, (int)(2.0f * meterScale));
+    drawOutline(g, getLocalBounds(), (int)(2.0f * meterScale));
 }

@@ -17,6 +17,10 @@ public:
     // The byte counts as a signed 8-bit percentage of full scale.
     static int nextDisplayedLevel(int displayed, juce::uint8 levelByte, float releaseCoefficient);
 
+    // Whether the next paint would show another level. When it would not,
+    // repainting draws the same picture again, so the owner can skip it.
+    bool levelWillMove() const;
+
     // Height of the meter strip at design size: the bar's full scale.
     static constexpr int stripImageHeight = 380;
 
