@@ -128,7 +128,7 @@ int main(int argc, char** argv)
         window.setVisible(true);
 
         if (options.sidePanel)
-            component->m_sidePanel.showOrHide(true);
+            component->burgerButtonClicked();
 
         if (options.seconds > 0.0)
             juce::Timer::callAfterDelay(int(options.seconds * 1000.0),
