@@ -80,40 +80,13 @@ public:
     int controlRefreshes = 0;
 };
 
-struct PanelLevelsFixture : ::testing::Test
+struct PanelLevelsFixture : vantor::test::LinkedPanelFixture
 {
     PanelLevelsFixture()
     {
-        settingsFolder.getFile().createDirectory();
-        SettingsLocation::setApplicationDataFolder(settingsFolder.getFile());
-
         rig.plugIn();
         panel = std::make_unique<CountingPanel>();
-        panel->m_timerIntervals.factor = 0.1;
-        auto& link = panel->m_midiConnection;
-        link.keepAliveIntervalMs = 50;
-        link.linkTimeoutMs = 500;
-        link.scanIntervalMs = 20;
-
-        EXPECT_TRUE(runUntil([this] { return panel->m_midiConnection.getState() == LinkState::Connected; }));
-        // The restore after the link is not under test here: levels count from now.
-        panel->stopTimer(restoreAfterLinkTimer);
-        panel->m_ignoreDeviceLevels = false;
-        runFor(20);
-        rig.mixer().clearReceivedMessages();
-    }
-
-    ~PanelLevelsFixture() override
-    {
-        panel.reset();
-        SettingsLocation::setApplicationDataFolder({});
-    }
-
-    /** Waits until the interface was sent count messages matching the filter. */
-    std::vector<juce::MidiMessage> received(size_t count,
-                                            const std::function<bool(const juce::MidiMessage&)>& filter = {})
-    {
-        return vantor::test::receivedByInterface(rig.mixer(), count, filter);
+        vantor::test::linkToRig(*panel, rig);
     }
 
     /** Sends a report from the interface and waits until the panel has decoded it. */
@@ -126,8 +99,6 @@ struct PanelLevelsFixture : ::testing::Test
         EXPECT_TRUE(runUntil([&] { return panel->m_meterLevels[13] == marker; }));
     }
 
-    juce::TemporaryFile settingsFolder;
-    vantor::sim::PanelSimRig rig;
     std::unique_ptr<CountingPanel> panel;
     int markerLevel = 0;
 };

@@ -5,7 +5,6 @@
 #include "MixerProtocol.h"
 #include "PanelSimRig.h"
 #include "PanelSimTestSupport.h"
-#include "SettingsLocation.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,6 @@
 using vantor::test::runFor;
 using vantor::test::runUntil;
 using vantor::test::writeScreenshot;
-using LinkState = VantorMidiConnection::LinkState;
 
 namespace
 {
@@ -44,44 +42,18 @@ struct ScopedAlt
     ~ScopedAlt() { juce::ModifierKeys::currentModifiers = juce::ModifierKeys(); }
 };
 
-struct PanelTargets : ::testing::Test
+struct PanelTargets : vantor::test::LinkedPanelFixture
 {
     PanelTargets()
     {
-        settingsFolder.getFile().createDirectory();
-        SettingsLocation::setApplicationDataFolder(settingsFolder.getFile());
-
         // Echoes of what the panel sends would come back at any time and
         // write the levels again; reports are sent explicitly where needed.
         rig.mixer().setEchoSettings(false);
         rig.plugIn();
         panel = std::make_unique<MainComponent>();
         panel->setSize(942, 1292);
-        panel->m_timerIntervals.factor = 0.1;
-        auto& link = panel->m_midiConnection;
-        link.keepAliveIntervalMs = 50;
-        link.linkTimeoutMs = 500;
-        link.scanIntervalMs = 20;
-
-        EXPECT_TRUE(runUntil([this] { return panel->m_midiConnection.getState() == LinkState::Connected; }));
-        // The settings restore is not under test: the surface is enabled from the defaults.
-        panel->stopTimer(restoreAfterLinkTimer);
-        panel->m_ignoreDeviceLevels = false;
-        panel->enableAllElements(true);
-        runFor(20);
-        rig.mixer().clearReceivedMessages();
-    }
-
-    ~PanelTargets() override
-    {
-        panel.reset();
-        SettingsLocation::setApplicationDataFolder({});
-    }
-
-    std::vector<juce::MidiMessage> received(size_t count,
-                                            const std::function<bool(const juce::MidiMessage&)>& filter = {})
-    {
-        return vantor::test::receivedByInterface(rig.mixer(), count, filter);
+        // The settings restore is stopped: the surface is enabled from the defaults.
+        vantor::test::linkToRig(*panel, rig, vantor::test::LinkedControls::Enabled);
     }
 
     std::vector<juce::MidiMessage> receivedCommand(size_t count, std::uint8_t command)
@@ -108,8 +80,6 @@ struct PanelTargets : ::testing::Test
             rig.mixer().getMixerState().crosspointLevel[(size_t)source][(size_t)destination]);
     }
 
-    juce::TemporaryFile settingsFolder;
-    vantor::sim::PanelSimRig rig;
     std::unique_ptr<MainComponent> panel;
 };
 

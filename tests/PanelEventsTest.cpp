@@ -8,8 +8,8 @@
 #include "MixerProtocol.h"
 #include "PanelMenus.h"
 #include "PanelSimRig.h"
+#include "PanelSimTestSupport.h"
 #include "PanelStrings.h"
-#include "SettingsLocation.h"
 #include "VantorSettingsWindow.h"
 #include "launch/ProgramLauncher.h"
 #include "notify/UserNotifier.h"
@@ -131,36 +131,21 @@ std::vector<MenuEntry> entriesOf(const juce::PopupMenu& menu)
     return entries;
 }
 
-class PanelEventsTest : public ::testing::Test
+class PanelEventsTest : public test::PanelSimFixture
 {
 protected:
-    void SetUp() override
-    {
-        platform.reset();
-        dp::setSleeper([](int) {});
-        ASSERT_TRUE(settingsFolder.getFile().createDirectory());
-        SettingsLocation::setApplicationDataFolder(settingsFolder.getFile());
-    }
-
-    void TearDown() override
+    void dropPanel() override
     {
         panel.reset();
         window.reset();
-        rig.reset();
-        runUntil([this] { return platform.notifierIdle(); });
-        platform.reset();
-        SettingsLocation::setApplicationDataFolder({});
     }
 
     /** A panel with every interval shortened; the interface is still unplugged. */
     EventsPanel& make()
     {
         panel = std::make_unique<EventsPanel>();
-        panel->m_timerIntervals.factor = 0.05;
+        test::shortenIntervals(*panel, 0.05, 1000);
         auto& link = panel->m_midiConnection;
-        link.scanIntervalMs = 20;
-        link.keepAliveIntervalMs = 50;
-        link.linkTimeoutMs = 1000;
         link.handshakeTimeoutMs = 200;
         link.stop();
         link.start();
@@ -221,9 +206,6 @@ protected:
         return result;
     }
 
-    dp::DevicePlatform& platform = dp::DevicePlatform::get();
-    juce::TemporaryFile settingsFolder;
-    std::unique_ptr<sim::PanelSimRig> rig = std::make_unique<sim::PanelSimRig>();
     std::unique_ptr<juce::Component> window;
     std::unique_ptr<EventsPanel> panel;
 };

@@ -57,25 +57,10 @@ bool isValidSysEx(const juce::MidiMessage& m)
     return true;
 }
 
-class PanelSettings : public ::testing::Test
+class PanelSettings : public test::PanelSimFixture
 {
 protected:
-    void SetUp() override
-    {
-        platform.reset();
-        deviceplatform::setSleeper([](int) {});
-        ASSERT_TRUE(settingsFolder.getFile().createDirectory());
-        SettingsLocation::setApplicationDataFolder(settingsFolder.getFile());
-    }
-
-    void TearDown() override
-    {
-        panel.reset();
-        rig.reset();
-        test::runUntil([this] { return platform.notifierIdle(); });
-        platform.reset();
-        SettingsLocation::setApplicationDataFolder({});
-    }
+    void dropPanel() override { panel.reset(); }
 
     /** A panel with its intervals shortened by one factor; plugged in, it links. */
     MainComponent& start(bool pluggedIn = true)
@@ -85,11 +70,7 @@ protected:
             rig->plugIn();
 
         panel = std::make_unique<MainComponent>();
-        panel->m_timerIntervals.factor = 0.1;
-        auto& link = panel->m_midiConnection;
-        link.keepAliveIntervalMs = 50;
-        link.linkTimeoutMs = 2000;
-        link.scanIntervalMs = 20;
+        test::shortenIntervals(*panel, 0.1, 2000);
         return *panel;
     }
 
@@ -120,9 +101,6 @@ protected:
 
     juce::File settingsFile() const { return SettingsLocation::getSettingsFile(); }
 
-    deviceplatform::DevicePlatform& platform = deviceplatform::DevicePlatform::get();
-    juce::TemporaryFile settingsFolder;
-    std::unique_ptr<sim::PanelSimRig> rig = std::make_unique<sim::PanelSimRig>();
     std::unique_ptr<MainComponent> panel;
     int settleCount = 0;
 };

@@ -5,7 +5,6 @@
 #include "PanelLayout.h"
 #include "PanelSimRig.h"
 #include "PanelSimTestSupport.h"
-#include "SettingsLocation.h"
 #include "WidgetsTestSupport.h"
 #include "XWindowProbe.h"
 
@@ -18,25 +17,10 @@ namespace
 using namespace vantor;
 using Rect = juce::Rectangle<int>;
 
-class PanelShell : public ::testing::Test
+class PanelShell : public test::PanelSimFixture
 {
 protected:
-    void SetUp() override
-    {
-        platform.reset();
-        deviceplatform::setSleeper([](int) {});
-        ASSERT_TRUE(settingsFolder.getFile().createDirectory());
-        SettingsLocation::setApplicationDataFolder(settingsFolder.getFile());
-    }
-
-    void TearDown() override
-    {
-        component.reset();
-        rig.reset();
-        test::runUntil([this] { return platform.notifierIdle(); });
-        platform.reset();
-        SettingsLocation::setApplicationDataFolder({});
-    }
+    void dropPanel() override { component.reset(); }
 
     // One main component at a time, as in the program: each registers with
     // the device library and withdraws that registration when it goes.
@@ -80,9 +64,6 @@ protected:
         return c != nullptr ? c->getBounds() : Rect(-1, -1, 0, 0);
     }
 
-    deviceplatform::DevicePlatform& platform = deviceplatform::DevicePlatform::get();
-    juce::TemporaryFile settingsFolder;
-    std::unique_ptr<sim::PanelSimRig> rig = std::make_unique<sim::PanelSimRig>();
     std::unique_ptr<MainComponent> component;
 };
 
