@@ -319,7 +319,9 @@ TEST_F(PanelSettings, SavesReplaceTheFileKeepingLinkAndModeAndRetryAfterAFailure
     const bool couldWrite = keysOf(real)["vol113"] == "-45.0"; // root writes anyway
     ASSERT_EQ(::chmod(folder.toRawUTF8(), 0700), 0);
     if (!couldWrite)
+    {
         EXPECT_TRUE(p.m_appProperties.getUserSettings()->needsToBeSaved());
+    }
     EXPECT_TRUE(p.saveProperties());
     EXPECT_EQ(keysOf(real)["vol113"], "-45.0");
 }
@@ -368,7 +370,9 @@ TEST_F(PanelSettings, MuteAllStaysOnThroughARestore)
     EXPECT_TRUE(p.m_outputMuteBackup[6]);
     for (const auto& m : sent())
         if (auto crosspoint = MixerSysEx::decodeCrosspoint(m))
+        {
             EXPECT_TRUE(crosspoint->muted) << crosspoint->source << " " << crosspoint->destination;
+        }
 
     // Saved as switching mute-all off would give it.
     ASSERT_TRUE(p.saveProperties());
@@ -420,7 +424,9 @@ TEST_F(PanelSettings, RecallSendsTheWholeMatrixAndTheOutputs)
     EXPECT_EQ(count(messages, [](auto& m) { return m.getRawData()[5] == 0x62; }), 1); // routing AB changed
     for (const auto& m : messages)
         if (auto crosspoint = MixerSysEx::decodeCrosspoint(m))
+        {
             EXPECT_TRUE(crosspoint->muted); // mute-all is still on
+        }
 
     EXPECT_NEAR(p.m_sourceVolumeArray[3][4], -7.0,
                 0.01); // the loaded matrix, not moved by the routing switch

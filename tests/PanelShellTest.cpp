@@ -592,8 +592,10 @@ TEST_F(PanelShell, Screenshots)
         writeScreenshot(c.createComponentSnapshot(c.getLocalBounds()), "panel-surface-942x1292.png");
     }
 
+    // Opened as the burger button opens it on a linked surface, with its menus.
     auto& c = makeAt(942);
-    c.m_sidePanel.showOrHide(true);
+    c.enableAllElements(true);
+    c.burgerButtonClicked();
     const auto shown = Rect(c.getWidth() - 250, 0, 250, c.getHeight());
     ASSERT_TRUE(test::runUntil([&] { return c.m_sidePanel.getBounds() == shown; }));
     writeScreenshot(c.createComponentSnapshot(c.getLocalBounds()), "panel-side-panel.png");
