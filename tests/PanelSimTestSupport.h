@@ -68,8 +68,8 @@ protected:
 };
 
 /** The settings folder and rig of a fixture that makes and links its panel as
-    it is constructed. The fixture's own panel member goes before this part of
-    it, and so before the rig. */
+    it is constructed. The fixture's own panel member is destroyed before this
+    base, and so before the rig. */
 class LinkedPanelFixture : public ::testing::Test
 {
 protected:

@@ -192,7 +192,7 @@ int main(int argc, char** argv)
         const juce::String name(entry.name);
         if (!filters.isEmpty() &&
             !std::any_of(filters.begin(), filters.end(),
-                         [&](const juce::String& part) { return name.containsIgnoreCase(part); }))
+                         [&](const juce::String& filter) { return name.containsIgnoreCase(filter); }))
             continue;
         std::printf("%s\n", entry.name);
         std::fflush(stdout);
