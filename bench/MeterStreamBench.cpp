@@ -4,7 +4,7 @@
 #include "Bench.h"
 #include "MainComponent.h"
 #include "PanelSimRig.h"
-#include "SettingsLocation.h"
+#include "ScopedSettingsFolder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -49,10 +49,7 @@ CoreShare coreShareWhileRunning()
 
 VANTOR_BENCHMARK(panelMeterStream)
 {
-    juce::TemporaryFile settingsFolder;
-    settingsFolder.getFile().createDirectory();
-    SettingsLocation::setApplicationDataFolder(settingsFolder.getFile());
-
+    const ScopedSettingsFolder settings;
     {
         sim::PanelSimRig rig;
         rig.mixer().setEchoSettings(false);
@@ -71,7 +68,6 @@ VANTOR_BENCHMARK(panelMeterStream)
         {
             fail("the panel did not link to the simulated interface");
             window.clearContentComponent();
-            SettingsLocation::setApplicationDataFolder({});
             return;
         }
         // The settings restore is not measured: the surface is enabled from the defaults.
@@ -99,6 +95,4 @@ VANTOR_BENCHMARK(panelMeterStream)
                     "the whole surface", (double)surface.getWidth() * surface.getHeight());
         window.clearContentComponent();
     }
-
-    SettingsLocation::setApplicationDataFolder({});
 }

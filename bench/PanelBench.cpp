@@ -8,7 +8,7 @@
 #include "MixerProtocol.h"
 #include "PanelProcess.h"
 #include "PanelSimRig.h"
-#include "SettingsLocation.h"
+#include "ScopedSettingsFolder.h"
 #include "XWindowProbe.h"
 
 #include <algorithm>
@@ -22,19 +22,6 @@ namespace
 constexpr int sendRuns = 5000;
 constexpr int startRuns = 7;
 constexpr int constructionRuns = 7;
-
-/** A settings folder of its own for the panels a benchmark makes. */
-struct ScopedSettingsFolder
-{
-    ScopedSettingsFolder() { SettingsLocation::setApplicationDataFolder(folder); }
-    ~ScopedSettingsFolder()
-    {
-        SettingsLocation::setApplicationDataFolder({});
-        folder.deleteRecursively();
-    }
-
-    juce::File folder = test::makeTemporaryFolder("vantor-panel-bench");
-};
 
 /** A main component linked to the simulated interface, at the program's own intervals. */
 struct LinkedPanel
