@@ -3,6 +3,7 @@
 #include "MainComponent.h"
 
 #include "MainTimerId.h"
+#include "MixerOptions.h"
 #include "MixerProtocol.h"
 #include "MuteAll.h"
 #include "PanelEvents.h"
@@ -16,7 +17,7 @@
 
 namespace
 {
-constexpr double silenceDb = -90.0;
+constexpr double silenceDb = faderFloorDb;
 constexpr int firstInputSource = 4; // "In 1" to "In 4" are sources 4-7
 constexpr int numInputStrips = 4;
 
@@ -60,13 +61,13 @@ juce::Array<VantorHSlider*> inputPairBalances(MainComponent& panel)
     switching each pair's mono button off would do. */
 void clearMonoSum(MainComponent& panel)
 {
-    static const int pairSources[MixerSize::playbackPairs][2] = {{0, 1}, {2, 3}, {8, 9}, {10, 11}};
     auto& flags = panel.m_mixer.targetFlags.targetPBVCMono;
 
     for (int pair = 0; pair < MixerSize::playbackPairs; ++pair)
     {
-        const auto [left, right] = pairSources[pair];
         const int strip = numInputStrips + pair;
+        int left = 0, right = 0;
+        getStripSources(strip, left, right);
         const bool mute = panel.m_muteInButtons[strip]->getToggleState();
         const bool solo = panel.m_soloInButtons[strip]->getToggleState();
 
@@ -80,11 +81,8 @@ void clearMonoSum(MainComponent& panel)
             if (panel.m_sourceUnavailable[target][left] && panel.m_sourceUnavailable[target][right])
                 continue;
 
-            const auto destinations = getTargetOutputPair(target);
-            panel.sendVolumeFromInputToSelectedOutputs((unsigned char)left, (unsigned char)destinations.right,
-                                                       silenceDb, mute, solo);
-            panel.sendVolumeFromInputToSelectedOutputs((unsigned char)right, (unsigned char)destinations.left,
-                                                       silenceDb, mute, solo);
+            PanelLevels::sendCrosspoints(panel, MixerOptions::monoSumSends(panel.m_sourceVolumeArray, target,
+                                                                           left, right, false, mute, solo));
         }
     }
 }
