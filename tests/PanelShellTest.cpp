@@ -585,11 +585,13 @@ TEST_F(PanelShell, Screenshots)
         writeScreenshot(about->createComponentSnapshot(about->getLocalBounds()), "panel-about.png");
 
     // The whole surface as the user sees it once linked.
+    for (auto [width, height] : {std::pair{942, 1292}, std::pair{595, 816}, std::pair{496, 680}})
     {
         auto& c = make();
-        c.setSize(942, 1292);
+        c.setSize(width, height);
         c.enableAllElements(true);
-        writeScreenshot(c.createComponentSnapshot(c.getLocalBounds()), "panel-surface-942x1292.png");
+        writeScreenshot(c.createComponentSnapshot(c.getLocalBounds()),
+                        "panel-surface-" + juce::String(width) + "x" + juce::String(height) + ".png");
     }
 
     // Opened as the burger button opens it on a linked surface, with its menus.

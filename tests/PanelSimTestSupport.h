@@ -5,6 +5,7 @@
 #include "MessageLoop.h"
 #include "MixerProtocol.h"
 #include "PanelSimRig.h"
+#include "Screenshot.h"
 #include "SettingsLocation.h"
 #include "sim/SimMixerProtocol.h"
 
@@ -129,17 +130,4 @@ inline void linkToRig(MainComponent& panel, sim::PanelSimRig& rig,
     rig.mixer().clearReceivedMessages();
 }
 
-#ifdef VANTOR_SCREENSHOT_DIR
-/** Writes a picture for people to look at into the build's screenshot folder. */
-inline void writeScreenshot(const juce::Image& image, const juce::String& name)
-{
-    const juce::File folder(VANTOR_SCREENSHOT_DIR);
-    ASSERT_TRUE(folder.createDirectory());
-    const auto file = folder.getChildFile(name);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
-}
-#endif
 } // namespace vantor::test

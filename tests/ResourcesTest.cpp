@@ -202,6 +202,25 @@ TEST(UpdaterPictures, BackgroundIsLightWhereTheWindowsPutText)
     }
 }
 
+// The window shows only the background's top left 450 x 220 pixels: whatever
+// lies beyond them is never seen there, so the rest of the picture must be
+// bare face, one colour along each row (and stays so in the squeezed closing box).
+TEST(UpdaterPictures, BackgroundDrawsNothingTheWindowDoesNotShow)
+{
+    const auto image =
+        juce::ImageFileFormat::loadFrom(QVXBIN::background_png, (size_t)QVXBIN::background_pngSize);
+    ASSERT_TRUE(image.isValid());
+    constexpr int windowWidth = 450, windowHeight = 220;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        const auto from = y < windowHeight ? windowWidth : 0;
+        const auto rowColour = image.getPixelAt(image.getWidth() - 1, y);
+        for (int x = from; x < image.getWidth(); ++x)
+            ASSERT_EQ(image.getPixelAt(x, y), rowColour) << x << ", " << y;
+    }
+}
+
 TEST(PanelResources, EveryPictureDecodes)
 {
     for (int i = 0; i < BinaryData::namedResourceListSize; ++i)

@@ -2,7 +2,9 @@
 // in-process bus and the device registry, intervals shortened.
 #include "FirmwareImageLayout.h"
 #include "QVXBIN.h"
+#include "Screenshot.h"
 #include "StcLoaderMessage.h"
+#include "TimedDialog.h"
 #include "UpdaterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +69,21 @@ TEST_F(UpdaterTest, ArrivalShowsTheVersionsAndRemovalReturnsToWaiting)
     EXPECT_TRUE(log.contains("QVX_CallbackEvent_DeviceDetached"));
     runFor(100);
     EXPECT_TRUE(quitValues.isEmpty());
+}
+
+// For people to look at: the window with the interface connected, and the
+// closing box, both over the background picture.
+TEST_F(UpdaterTest, ScreenshotsOfTheWindowAndTheClosingBox)
+{
+    plugIn();
+    auto& updater = start();
+    ASSERT_TRUE(runUntil([&] { return updater.getDxpVersionText().isNotEmpty(); }));
+    const auto window = updater.createComponentSnapshot(updater.getLocalBounds());
+    EXPECT_EQ(window.getBounds(), juce::Rectangle<int>(450, 220));
+    writeScreenshot(window, "updater-window.png");
+
+    DialogContent box("The app will close automatically. \nNo action is required.");
+    writeScreenshot(box.createComponentSnapshot(box.getLocalBounds()), "updater-closing-box.png");
 }
 
 TEST_F(UpdaterTest, PresentInterfaceIsReportedDuringConstruction)

@@ -9,12 +9,30 @@ juce::Rectangle<float> DesignScale::rect(float rx, float ry, float w, float h) c
     return {left, top, x(rx + w) - left, y(ry + h) - top};
 }
 
+LegendLayout layOutLegend(const juce::String& text, juce::Rectangle<float> area, float height,
+                          juce::Justification justification, float tracking)
+{
+    auto font = pictureFont(height).withExtraKerningFactor(tracking);
+    if (font.getStringWidthFloat(text) > area.getWidth())
+    {
+        font.setExtraKerningFactor(0.0f);
+        const auto width = font.getStringWidthFloat(text);
+        if (width > area.getWidth())
+            font.setHorizontalScale(juce::jmax(0.7f, area.getWidth() / width));
+    }
+
+    LegendLayout layout{font, {}};
+    layout.glyphs.addLineOfText(font, text, 0.0f, 0.0f);
+    layout.glyphs.justifyGlyphs(0, layout.glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(),
+                                area.getHeight(), justification);
+    return layout;
+}
+
 void legend(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height,
             juce::Justification justification, juce::Colour colour, float tracking)
 {
     g.setColour(colour);
-    g.setFont(pictureFont(height).withExtraKerningFactor(tracking));
-    g.drawText(text, area, justification, false);
+    layOutLegend(text, area, height, justification, tracking).glyphs.draw(g);
 }
 
 void brushing(juce::Graphics& g, juce::Rectangle<float> area, float strength, int seed)

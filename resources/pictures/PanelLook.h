@@ -20,7 +20,7 @@ const juce::Colour meterWellColour{0xff0d2424};
 
 // Lettering and lamps.
 const juce::Colour legendColour{0xffb8bec4};
-const juce::Colour dimLegendColour{0xff7d858c};
+const juce::Colour dimLegendColour{0xff9ca3aa};
 const juce::Colour accent{0xfff1962b};
 const juce::Colour valueTeal{0xff3ed8c8};
 const juce::Colour muteRed{0xffe8443a};
@@ -41,6 +41,17 @@ struct DesignScale
     float len(float designLength) const { return designLength * sy; }
     float stroke(float designWidth) const { return juce::jmax(1.0f, std::round(designWidth * sy)); }
 };
+
+// A legend's letters placed in their area. Where they do not fit, the
+// letter-spacing gives way first and then the width, never the height.
+struct LegendLayout
+{
+    juce::Font font;
+    juce::GlyphArrangement glyphs;
+};
+
+LegendLayout layOutLegend(const juce::String& text, juce::Rectangle<float> area, float height,
+                          juce::Justification justification, float tracking);
 
 // Letter-spaced lettering in the panel font (the panel's legends are upper case).
 void legend(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height,

@@ -18,6 +18,9 @@ using namespace panel;
 constexpr float designWidth = 992.0f;
 constexpr float designHeight = 1360.0f;
 
+// The height of the smallest legends, in design units.
+constexpr float smallLetter = 13.5f;
+
 // Strips are 124 units apart; strip j's controls start at 4 + 124 j.
 constexpr float stripPitch = 124.0f;
 float stripX(int strip)
@@ -48,9 +51,11 @@ struct Surface
 {
     juce::Graphics& g;
     DesignScale d;
-    bool small; // the 0.5 class: only the major scale marks
+    bool small;          // the 0.5 class: only the major scale marks
+    float minimumLetter; // font height, in picture pixels, below which lettering does not read
+    LabelList* labels;   // when set, lettering is listed here instead of drawn
 
-    float text(float height) const { return juce::jmax(small ? 6.5f : 7.0f, d.len(height)); }
+    float text(float height) const { return juce::jmax(minimumLetter, d.len(height)); }
 
     juce::Rectangle<float> rect(float x, float y, float w, float h) const { return d.rect(x, y, w, h); }
 
@@ -58,7 +63,15 @@ struct Surface
                 juce::Justification justification = juce::Justification::centred,
                 juce::Colour colour = legendColour, float tracking = 0.14f) const
     {
-        panel::legend(g, text, rect(x, y, w, h), this->text(height), justification, colour, tracking);
+        auto layout = layOutLegend(text, rect(x, y, w, h), this->text(height), justification, tracking);
+        if (labels != nullptr)
+        {
+            labels->push_back({text, layout.font, inkBounds(layout.glyphs), colour, {}});
+            return;
+        }
+
+        g.setColour(colour);
+        layout.glyphs.draw(g);
     }
 
     void hLine(float x, float y, float w, float thickness, juce::Colour colour) const
@@ -104,7 +117,7 @@ struct Surface
 // A section title between two rules, centred over [x, x + w].
 void sectionTitle(const Surface& s, const juce::String& title, float x, float y, float w)
 {
-    const auto height = 13.0f;
+    const auto height = 15.0f;
     const auto font = pictureFont(s.text(height)).withExtraKerningFactor(0.32f);
     const auto textWidth = font.getStringWidthFloat(title) / s.d.sx;
     const auto gap = 12.0f;
@@ -164,7 +177,7 @@ void header(const Surface& s)
              juce::Colour(0xffdde2e7), 0.34f);
     s.legend("k6", 24.0f + nameWidth + 10.0f, 16.0f, 60.0f, 38.0f, 30.0f, juce::Justification::centredLeft,
              accent, 0.05f);
-    s.legend("USB AUDIO INTERFACE  /  MIXER CONTROL", 25.0f, 54.0f, 400.0f, 14.0f, 9.5f,
+    s.legend("USB AUDIO INTERFACE  /  MIXER CONTROL", 25.0f, 54.0f, 600.0f, 16.0f, smallLetter,
              juce::Justification::centredLeft, dimLegendColour, 0.22f);
 }
 
@@ -172,7 +185,7 @@ void stripNamePlate(const Surface& s, int strip, const juce::String& name)
 {
     const auto x = stripX(strip) + 6.0f;
     s.recess(x, 112.0f, 104.0f, 28.0f, 4.0f, juce::Colour(0xff181a1d));
-    s.legend(name, x, 112.0f, 104.0f, 28.0f, 12.5f, juce::Justification::centred, legendColour, 0.16f);
+    s.legend(name, x, 112.0f, 104.0f, 28.0f, 14.0f, juce::Justification::centred, legendColour, 0.16f);
 }
 
 // The slot a pan or balance knob travels in, 116 units wide at (x, y).
@@ -181,10 +194,10 @@ void panSlot(const Surface& s, float x, float y)
     const auto cy = y + 16.0f;
     s.recess(x + 12.0f, cy - 2.5f, 92.0f, 5.0f, 2.5f, wellColour);
     s.vLine(x + 57.5f, cy - 12.0f, 5.0f, 1.0f, legendColour.withAlpha(0.7f));
-    s.legend("L", x - 2.0f, cy - 14.0f, 12.0f, 10.0f, 7.5f, juce::Justification::centred, dimLegendColour,
-             0.0f);
-    s.legend("R", x + 106.0f, cy - 14.0f, 12.0f, 10.0f, 7.5f, juce::Justification::centred, dimLegendColour,
-             0.0f);
+    s.legend("L", x - 2.0f, cy - 14.0f, 12.0f, 10.0f, smallLetter, juce::Justification::centred,
+             dimLegendColour, 0.0f);
+    s.legend("R", x + 106.0f, cy - 14.0f, 12.0f, 10.0f, smallLetter, juce::Justification::centred,
+             dimLegendColour, 0.0f);
 }
 
 // A fader's well at (x, top) with its slot, the scale's ticks between the well
@@ -224,7 +237,7 @@ void faderWell(const Surface& s, float x, float top, float meterLeft, float mete
         s.hLine(tickX, y - 0.5f, tick, 1.0f, colour.withAlpha(0.8f));
         // The font's dotted zero reads as an 8 at this size; its round O does not.
         const auto figures = juce::String::fromUTF8(mark.text).replaceCharacter('0', 'O');
-        s.legend(figures, scaleX, y - 7.0f, scaleRight - scaleX, 14.0f, mark.dB < -60.0 ? 13.0f : 9.5f,
+        s.legend(figures, scaleX, y - 7.0f, scaleRight - scaleX, 14.0f, mark.dB < -60.0 ? 18.0f : smallLetter,
                  juce::Justification::centredLeft, colour.withAlpha(mark.major ? 1.0f : 0.75f), 0.0f);
     }
 }
@@ -251,7 +264,7 @@ void inputsAndPlayback(const Surface& s)
 
     // Playback strips: the mono-sum switch's legend above it.
     for (int k = 0; k < 4; ++k)
-        s.legend("MONO SUM", 535.0f + stripPitch * (float)k - 24.0f, 160.0f, 96.0f, 20.0f, 9.0f);
+        s.legend("MONO SUM", 535.0f + stripPitch * (float)k - 32.0f, 160.0f, 112.0f, 20.0f, smallLetter);
 
     // Input type selectors, phantom power of inputs 1 and 2, the pairs'
     // stereo links, phase and mono sum.
@@ -282,40 +295,46 @@ void inputsAndPlayback(const Surface& s)
 void monitorSection(const Surface& s)
 {
     // Title block left of its keys.
-    s.legend("MONITOR", 10.0f, 722.0f, 140.0f, 20.0f, 14.0f, juce::Justification::centredLeft,
+    s.legend("MONITOR", 10.0f, 722.0f, 140.0f, 20.0f, 17.0f, juce::Justification::centredLeft,
              juce::Colour(0xffd0d5da), 0.3f);
     s.hLine(11.0f, 745.0f, 28.0f, 2.0f, accent);
-    s.legend("ROUTING", 10.0f, 750.0f, 140.0f, 12.0f, 8.5f, juce::Justification::centredLeft, dimLegendColour,
-             0.26f);
+    s.legend("ROUTING", 10.0f, 749.0f, 140.0f, 16.0f, smallLetter, juce::Justification::centredLeft,
+             dimLegendColour, 0.26f);
 
     for (const auto x : {160.0f, 294.0f, 426.0f})
         s.keySeat(x, 716.0f);
     s.keySeat(426.0f, 1288.0f);
 
-    s.legend("SWAP A/B", 160.0f - 40.0f, 767.0f, 128.0f, 14.0f, 9.0f);
-    s.legend("HP2 = 3/4", 294.0f - 40.0f, 767.0f, 128.0f, 14.0f, 9.0f);
-    s.legend("MUTE ALL", 426.0f - 40.0f, 767.0f, 128.0f, 14.0f, 9.0f);
+    s.legend("SWAP A/B", 160.0f - 40.0f, 766.0f, 128.0f, 18.0f, smallLetter);
+    s.legend("HP2 = 3/4", 294.0f - 40.0f, 766.0f, 128.0f, 18.0f, smallLetter);
+    s.legend("MUTE ALL", 426.0f - 40.0f, 766.0f, 128.0f, 18.0f, smallLetter);
 
     // Loopback: the source the computer records back, and its return meters.
-    s.legend("LOOPBACK SOURCE", 8.0f, 789.0f, 200.0f, 14.0f, 9.0f, juce::Justification::centredLeft);
+    s.legend("LOOPBACK SOURCE", 8.0f, 788.0f, 200.0f, 18.0f, smallLetter, juce::Justification::centredLeft);
     s.recess(6.0f, 804.0f, 104.0f, 44.0f, 5.0f, juce::Colour(0xff1a1d20));
-    s.legend("LOOP", 34.0f, 898.0f, 64.0f, 14.0f, 9.0f);
+    s.legend("LOOP", 34.0f, 898.0f, 64.0f, 14.0f, smallLetter);
     meterWell(s, 52.0f, 64.0f, 920.0f);
-    s.legend("L", 49.0f, 1305.0f, 14.0f, 12.0f, 7.5f, juce::Justification::centred, dimLegendColour, 0.0f);
-    s.legend("R", 61.0f, 1305.0f, 14.0f, 12.0f, 7.5f, juce::Justification::centred, dimLegendColour, 0.0f);
+    for (const auto& [letter, x] : {std::pair{"L", 49.0f}, std::pair{"R", 61.0f}})
+        s.legend(letter, x, 1305.0f, 14.0f, 12.0f, smallLetter, juce::Justification::centred, dimLegendColour,
+                 0.0f);
 
     // The snapshot list.
-    s.legend("SNAPSHOTS", 140.0f, 850.0f, 200.0f, 14.0f, 9.5f, juce::Justification::centredLeft, legendColour,
-             0.26f);
-    s.hLine(140.0f + 92.0f, 857.0f, 352.0f - 92.0f, 1.0f, legendColour.withAlpha(0.25f));
+    s.legend("SNAPSHOTS", 140.0f, 849.0f, 200.0f, 16.0f, smallLetter, juce::Justification::centredLeft,
+             legendColour, 0.26f);
+    const auto titleEnd =
+        140.0f +
+        pictureFont(s.text(smallLetter)).withExtraKerningFactor(0.26f).getStringWidthFloat("SNAPSHOTS") /
+            s.d.sx +
+        10.0f;
+    s.hLine(titleEnd, 857.0f, 492.0f - titleEnd, 1.0f, legendColour.withAlpha(0.25f));
     s.recess(135.0f, 865.0f, 364.0f, 386.0f, 6.0f, juce::Colour(0xff16181b));
 
     // MIDI lamps and the reconnect key.
-    s.legend("MIDI 1", 190.0f, 1305.0f, 80.0f, 14.0f, 9.0f, juce::Justification::centredLeft);
-    s.legend("MIDI 2", 324.0f, 1305.0f, 80.0f, 14.0f, 9.0f, juce::Justification::centredLeft);
+    s.legend("MIDI 1", 190.0f, 1304.0f, 80.0f, 16.0f, smallLetter, juce::Justification::centredLeft);
+    s.legend("MIDI 2", 324.0f, 1304.0f, 80.0f, 16.0f, smallLetter, juce::Justification::centredLeft);
     for (const auto x : {160.0f, 294.0f})
         s.recess(x - 2.0f, 1298.0f, 28.0f, 28.0f, 14.0f, juce::Colour(0xff111315));
-    s.legend("RECONNECT", 400.0f, 1268.0f, 100.0f, 14.0f, 9.0f);
+    s.legend("RECONNECT", 400.0f, 1267.0f, 96.0f, 16.0f, smallLetter);
 }
 
 // A headphone engraved where the headphone outputs would have their fader.
@@ -350,9 +369,9 @@ void outputSection(const Surface& s)
     for (int g = 0; g < 4; ++g)
     {
         const auto x = 500.0f + stripPitch * (float)g;
-        s.legend(names[g], x + 6.0f, 722.0f, 60.0f, 18.0f, 13.0f, juce::Justification::centredLeft,
+        s.legend(names[g], x + 6.0f, 722.0f, 60.0f, 18.0f, 14.0f, juce::Justification::centredLeft,
                  juce::Colour(0xffd0d5da), 0.12f);
-        s.legend(details[g], x + 6.0f, 742.0f, 60.0f, 14.0f, 8.5f, juce::Justification::centredLeft,
+        s.legend(details[g], x + 6.0f, 741.0f, 60.0f, 18.0f, smallLetter, juce::Justification::centredLeft,
                  dimLegendColour, 0.16f);
 
         s.keySeat(568.0f + stripPitch * (float)g, 716.0f);
@@ -375,10 +394,14 @@ void outputSection(const Surface& s)
     engravedHeadphone(s, 896.0f, 1100.0f);
 }
 
-void drawBackground(juce::Graphics& g, juce::Rectangle<float> area)
+void drawBackground(juce::Graphics& g, juce::Rectangle<float> area, float readableCap, LabelList* labels)
 {
-    const Surface s{
-        g, {area.getWidth() / designWidth, area.getHeight() / designHeight}, area.getWidth() < 600.0f};
+    const auto minimumLetter = readableCap * 100.0f / capHeight(pictureFont(100.0f));
+    const Surface s{g,
+                    {area.getWidth() / designWidth, area.getHeight() / designHeight},
+                    area.getWidth() < 600.0f,
+                    minimumLetter,
+                    labels};
     chassis(s, area);
     header(s);
     inputsAndPlayback(s);
@@ -500,13 +523,55 @@ void drawAbout(juce::Graphics& g, juce::Rectangle<float> area)
            juce::Justification::centredLeft, accent, 0.05f);
 }
 
+// The surface's lettering with the colour each letter sits on.
+LabelList backgroundLabels(int width, int height, float readableCap)
+{
+    juce::Image bare(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    LabelList labels;
+    {
+        juce::Graphics g(bare);
+        drawBackground(g, bare.getBounds().toFloat(), readableCap, &labels);
+    }
+
+    const juce::Image::BitmapData pixels(bare, juce::Image::BitmapData::readOnly);
+    for (auto& label : labels)
+    {
+        const auto under = label.ink.getSmallestIntegerContainer().getIntersection(bare.getBounds());
+        float red = 0.0f, green = 0.0f, blue = 0.0f;
+        for (int y = under.getY(); y < under.getBottom(); ++y)
+            for (int x = under.getX(); x < under.getRight(); ++x)
+            {
+                const auto c = pixels.getPixelColour(x, y);
+                red += c.getFloatRed();
+                green += c.getFloatGreen();
+                blue += c.getFloatBlue();
+            }
+        const auto count = (float)juce::jmax(1, under.getWidth() * under.getHeight());
+        label.behind = juce::Colour::fromFloatRGBA(red / count, green / count, blue / count, 1.0f);
+    }
+    return labels;
+}
+
+// `readableCap` is the smallest capital, in picture pixels, that still reads
+// where the panel shows the picture smallest.
+Picture backgroundPicture(const juce::String& fileName, int width, int height, float readableCap)
+{
+    return {fileName, width, height,
+            [readableCap](juce::Graphics& g, juce::Rectangle<float> area)
+            { drawBackground(g, area, readableCap, nullptr); },
+            [width, height, readableCap] { return backgroundLabels(width, height, readableCap); }};
+}
+
 } // namespace
 
 void addPanelSurfacePictures(PictureList& pictures)
 {
-    pictures.push_back({"panelBackground100.png", 996, 1360, drawBackground});
-    pictures.push_back({"panelBackground75.png", 747, 1020, drawBackground});
-    pictures.push_back({"panelBackground50.png", 498, 680, drawBackground});
+    // Shown at 0.95 of the design on large screens (7 px capitals there), at
+    // 0.6 on small ones, which the panel scales from the 0.75 picture (5 px
+    // there), and at half size from 496 pixels wide.
+    pictures.push_back(backgroundPicture("panelBackground100.png", 996, 1360, 7.0f / 0.95f + 0.1f));
+    pictures.push_back(backgroundPicture("panelBackground75.png", 747, 1020, 5.0f / 0.8f + 0.1f));
+    pictures.push_back(backgroundPicture("panelBackground50.png", 498, 680, 5.1f));
     pictures.push_back({"about.png", 585, 212, drawAbout});
 }
 

@@ -13,21 +13,6 @@
 #include <functional>
 #include <map>
 
-namespace vantor::pictures
-{
-
-static juce::Typeface::Ptr loadedTypeface;
-
-juce::Font pictureFont(float height)
-{
-    if (loadedTypeface == nullptr)
-        return juce::Font(height);
-
-    return juce::Font(loadedTypeface).withHeight(height);
-}
-
-} // namespace vantor::pictures
-
 namespace
 {
 
@@ -74,7 +59,7 @@ int run(const juce::StringArray& args)
         std::fprintf(stderr, "vantor_picture_gen: cannot read font %s\n", args[0].toRawUTF8());
         return 1;
     }
-    loadedTypeface = juce::Typeface::createSystemTypefaceFor(fontData.getData(), fontData.getSize());
+    setPictureTypeface(juce::Typeface::createSystemTypefaceFor(fontData.getData(), fontData.getSize()));
 
     const juce::File folder(args[1]);
     if (!folder.createDirectory())
@@ -116,7 +101,7 @@ int run(const juce::StringArray& args)
         std::fprintf(stderr, "vantor_picture_gen: %s is drawn but not listed in resources/CMakeLists.txt\n",
                      unused.first.toRawUTF8());
 
-    loadedTypeface = nullptr;
+    setPictureTypeface(nullptr);
     return status;
 }
 

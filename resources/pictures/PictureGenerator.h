@@ -15,6 +15,18 @@
 namespace vantor::pictures
 {
 
+// Lettering printed on a picture, as it lands there.
+struct Label
+{
+    juce::String text;
+    juce::Font font;
+    juce::Rectangle<float> ink; // the letters' outlines, in picture pixels
+    juce::Colour colour;        // may be translucent
+    juce::Colour behind;        // the picture under the letters, drawn without any lettering
+};
+
+using LabelList = std::vector<Label>;
+
 struct Picture
 {
     juce::String fileName;
@@ -23,6 +35,10 @@ struct Picture
 
     // Draws onto a transparent ARGB image of width x height pixels.
     std::function<void(juce::Graphics&, juce::Rectangle<float> area)> draw;
+
+    // The lettering of pictures that must stay legible where the program
+    // shows them; empty for the others.
+    std::function<LabelList()> labels = nullptr;
 };
 
 using PictureList = std::vector<Picture>;
@@ -64,5 +80,10 @@ inline ShapeList collectShapes()
 // generator loads it from the committed TTF, so pictures do not depend on the
 // fonts installed on the build machine.
 juce::Font pictureFont(float height);
+void setPictureTypeface(juce::Typeface::Ptr typeface);
+
+// Bounds of the glyphs' outlines, and the height of a capital in a font.
+juce::Rectangle<float> inkBounds(const juce::GlyphArrangement& glyphs);
+float capHeight(const juce::Font& font);
 
 } // namespace vantor::pictures

@@ -32,81 +32,6 @@ void brushedGrain(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour l
     }
 }
 
-void screw(juce::Graphics& g, juce::Point<float> centre, float radius)
-{
-    const auto head = juce::Rectangle<float>(radius * 2, radius * 2).withCentre(centre);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xfff4f6f8), head.getTopLeft(),
-                                           juce::Colour(0xff8c949b), head.getBottomRight(), false));
-    g.fillEllipse(head);
-    g.setColour(juce::Colour(0xff5d646a));
-    g.drawEllipse(head, 0.8f);
-
-    juce::Path slot;
-    slot.addRectangle(-radius * 0.7f, -radius * 0.12f, radius * 1.4f, radius * 0.24f);
-    slot.addRectangle(-radius * 0.12f, -radius * 0.7f, radius * 0.24f, radius * 1.4f);
-    slot.applyTransform(juce::AffineTransform::rotation(0.5f).translated(centre));
-    g.setColour(juce::Colour(0xff4a5055));
-    g.fillPath(slot);
-}
-
-void chassis(juce::Graphics& g, juce::Rectangle<float> area)
-{
-    g.setGradientFill(
-        juce::ColourGradient::vertical(chassisTop, area.getY(), chassisBottom, area.getBottom()));
-    g.fillRect(area);
-    brushedGrain(g, area, juce::Colours::white, juce::Colours::black, 17);
-}
-
-// A light face plate with a bevel, where the updater's dark status text sits.
-void facePlate(juce::Graphics& g, juce::Rectangle<float> face, float corner)
-{
-    g.setColour(juce::Colours::black.withAlpha(0.45f));
-    g.fillRoundedRectangle(face.translated(0.0f, 2.0f).expanded(1.0f), corner);
-
-    g.setGradientFill(juce::ColourGradient::vertical(faceTop, face.getY(), faceBottom, face.getBottom()));
-    g.fillRoundedRectangle(face, corner);
-    brushedGrain(g, face.reduced(corner * 0.5f), juce::Colours::white, juce::Colour(0xff6f777e), 29);
-
-    g.setColour(juce::Colours::white.withAlpha(0.7f));
-    g.drawHorizontalLine(juce::roundToInt(face.getY() + 1.0f), face.getX() + corner,
-                         face.getRight() - corner);
-    g.setColour(juce::Colour(0xff7d858c));
-    g.drawRoundedRectangle(face, corner, 1.0f);
-}
-
-void ledRow(juce::Graphics& g, juce::Point<float> start, int count, float spacing, int litCount)
-{
-    for (int i = 0; i < count; ++i)
-    {
-        const auto led =
-            juce::Rectangle<float>(7.0f, 7.0f).withCentre(start.translated(spacing * (float)i, 0));
-        const bool lit = i < litCount;
-        if (lit)
-        {
-            g.setColour(juce::Colour(0xff32d74b).withAlpha(0.25f));
-            g.fillEllipse(led.expanded(3.0f));
-        }
-        g.setColour(lit ? juce::Colour(0xff32d74b) : juce::Colour(0xff3a4147));
-        g.fillEllipse(led);
-        g.setColour(juce::Colours::black.withAlpha(0.6f));
-        g.drawEllipse(led, 0.8f);
-    }
-}
-
-void grille(juce::Graphics& g, juce::Rectangle<float> area)
-{
-    const int slots = (int)(area.getWidth() / 9.0f);
-    for (int i = 0; i < slots; ++i)
-    {
-        const auto slot =
-            juce::Rectangle<float>(area.getX() + 9.0f * (float)i, area.getY(), 4.0f, area.getHeight());
-        g.setColour(juce::Colours::black.withAlpha(0.75f));
-        g.fillRoundedRectangle(slot, 2.0f);
-        g.setColour(juce::Colours::white.withAlpha(0.08f));
-        g.drawHorizontalLine(juce::roundToInt(slot.getBottom()), slot.getX(), slot.getRight());
-    }
-}
-
 void wordmark(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour,
               juce::Justification justification)
 {
@@ -116,28 +41,40 @@ void wordmark(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colou
 }
 
 // The window is 450 x 220 and shows the top left of this picture at its own
-// size; the closing box shows it whole, squeezed to 300 x 150. The face plate
-// therefore covers the middle of the picture and every place text goes.
+// size; the closing box shows it whole, squeezed to 300 x 150, with black text
+// across its middle. So the face is light all over and carries nothing the
+// window does not show: a title band across the top, lettered only within the
+// window's width. Below the band each row is one colour, which squeezing keeps.
 void drawBackground(juce::Graphics& g, juce::Rectangle<float> area)
 {
-    chassis(g, area);
+    g.setGradientFill(juce::ColourGradient::vertical(faceTop, area.getY(), faceBottom, area.getBottom()));
+    g.fillRect(area);
+    brushedGrain(g, area, juce::Colours::white, juce::Colour(0xff6f777e), 29);
 
-    const auto face = juce::Rectangle<float>(6.0f, 6.0f, area.getWidth() - 12.0f, area.getHeight() - 76.0f);
-    facePlate(g, face, 6.0f);
-
-    for (auto corner : {face.getTopLeft().translated(12, 12), face.getTopRight().translated(-12, 12),
-                        face.getBottomLeft().translated(12, -12), face.getBottomRight().translated(-12, -12)})
-        screw(g, corner, 5.0f);
-
+    const auto band = area.withHeight(26.0f);
+    g.setGradientFill(
+        juce::ColourGradient::vertical(chassisTop, band.getY(), chassisBottom, band.getBottom()));
+    g.fillRect(band);
+    brushedGrain(g, band, juce::Colours::white, juce::Colours::black, 17);
     g.setColour(accent);
-    g.fillRect(face.getX() + 6.0f, face.getBottom() - 4.0f, face.getWidth() - 12.0f, 2.0f);
+    g.fillRect(area.getX(), band.getBottom(), area.getWidth(), 2.0f);
+    g.setColour(juce::Colours::black.withAlpha(0.25f));
+    g.fillRect(area.getX(), band.getBottom() + 2.0f, area.getWidth(), 1.0f);
 
-    auto strip = juce::Rectangle<float>(area.getX(), face.getBottom() + 4.0f, area.getWidth(),
-                                        area.getBottom() - face.getBottom() - 4.0f)
-                     .reduced(20.0f, 18.0f);
-    wordmark(g, strip.removeFromLeft(170.0f), lettering, juce::Justification::centredLeft);
-    ledRow(g, {strip.getX() + 10.0f, strip.getCentreY()}, 6, 16.0f, 2);
-    grille(g, strip.removeFromRight(180.0f).reduced(0.0f, 6.0f));
+    constexpr float windowWidth = 450.0f;
+    auto line = band.withWidth(windowWidth).reduced(12.0f, 0.0f);
+    const auto write = [&](const juce::String& text, juce::Colour colour, float kerning)
+    {
+        const auto font = pictureFont(14.0f).withExtraKerningFactor(kerning);
+        g.setColour(colour);
+        g.setFont(font);
+        g.drawText(text, line.removeFromLeft(font.getStringWidthFloat(text) + 6.0f),
+                   juce::Justification::centredLeft, false);
+    };
+    write("VANTOR", juce::Colour(0xffdde2e7), 0.25f);
+    write("k6", accent, 0.05f);
+    line.removeFromLeft(12.0f);
+    write("FIRMWARE UPDATE", lettering, 0.18f);
 }
 
 // A front view of the interface with its power switch marked, for the
