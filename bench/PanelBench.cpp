@@ -183,20 +183,34 @@ VANTOR_BENCHMARK(panelLevels)
                            : i % 3 == 1 ? MixerSysEx::makeCrosspointMessage(i % 12, i % 8, 1000, false)
                                         : MixerSysEx::makeOutputLevelMessage(i % 8, 2000, false));
     std::vector<double> queuedUs, directUs;
-    for (int round = 0; round < decodeRounds; ++round)
+    const auto throughQueue = [&]
     {
         {
             const juce::ScopedLock sl(panel.m_midiQueueLock);
             for (const auto& message : incoming)
                 panel.m_midiQueue.add(message);
         }
-        queuedUs.push_back(microsecondsOf([&] { panel.processQueuedMidiMessages(); }));
-        directUs.push_back(microsecondsOf(
+        return microsecondsOf([&] { panel.processQueuedMidiMessages(); });
+    };
+    const auto direct = [&]
+    {
+        return microsecondsOf(
             [&]
             {
                 for (const auto& message : incoming)
                     panel.handleProtocolMessage(message);
-            }));
+            });
+    };
+    // The first round brings the model to what the messages say; the rounds
+    // after it take turns at going first.
+    throughQueue();
+    for (int round = 0; round < decodeRounds; ++round)
+    {
+        if (round % 2 == 0)
+            queuedUs.push_back(throughQueue());
+        directUs.push_back(direct());
+        if (round % 2 != 0)
+            queuedUs.push_back(throughQueue());
     }
     printFigure("decoded through the queue (median)", decodedMessages * 1.0e6 / median(queuedUs), "/s",
                 "decoded without it (median)", decodedMessages * 1.0e6 / median(directUs));

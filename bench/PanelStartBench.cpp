@@ -211,7 +211,7 @@ VANTOR_BENCHMARK(panelConstruction)
     {
         const auto panel = runInFreshProcess("makePanel");
         if (panel.size() < 6)
-            return;
+            return fail("the panel's construction gave no figures");
         counts = WidgetCounts::fromWords(juce::StringArray(panel.begin() + 1, 5));
         const auto plain = runInFreshProcess("makePlainSurface", counts.toWords());
         if (plain.isEmpty())
