@@ -1,6 +1,7 @@
 // The control panel's cost while the simulated interface streams all 22 meters
 // at its own rate, beside the same panel unlinked and idle, and the area one
-// meter update repaints.
+// meter update repaints. Only the panel's own threads count: the simulated
+// interface runs in the same process, on threads of its own.
 #include "Bench.h"
 #include "MainComponent.h"
 #include "PanelSimRig.h"
@@ -8,7 +9,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <sys/resource.h>
+#include <map>
+#include <set>
 
 using namespace vantor;
 using namespace vantor::bench;
@@ -18,32 +20,80 @@ namespace
 constexpr int benchSeconds = 30;
 constexpr int meterIntervalMs = 30;
 constexpr int linkTimeoutMs = 20000;
+constexpr double aimPercent = 5.0;
 
-double cpuSeconds(int who)
+// The threads of the panel's MIDI ports on the in-process bus, in place of the
+// system's: the input one runs the panel's callback for each of the
+// interface's messages, the output one carries the panel's sends. They count
+// as the panel's, as a MIDI driver's threads in the program would.
+const juce::StringArray midiBusThreads{"MIDI bus input", "MIDI bus output"};
+
+/** Seconds each of this process's threads has run, by thread id. */
+std::map<int, double> threadSeconds()
 {
-    rusage usage{};
-    getrusage(who, &usage);
-    const auto toSeconds = [](const timeval& t) { return (double)t.tv_sec + (double)t.tv_usec * 1e-6; };
-    return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+    std::map<int, double> seconds;
+    for (const auto& entry : juce::RangedDirectoryIterator(juce::File("/proc/self/task"), false, "*",
+                                                           juce::File::findDirectories))
+    {
+        // The first field is the time on the CPU in nanoseconds.
+        const auto schedstat = entry.getFile().getChildFile("schedstat").loadFileAsString();
+        if (schedstat.isNotEmpty())
+            seconds[entry.getFile().getFileName().getIntValue()] =
+                schedstat.upToFirstOccurrenceOf(" ", false, false).getLargeIntValue() * 1e-9;
+    }
+    return seconds;
 }
 
-/** Shares of one core used over the benchmark's span, by the whole process and
-    by the message thread alone; the loop sleeps in poll() between messages, so
-    only the work is counted. */
+juce::String threadName(int tid)
+{
+    return juce::File("/proc/self/task/" + juce::String(tid) + "/comm").loadFileAsString().trim();
+}
+
+/** Shares of one core over the benchmark's span: the panel's own threads, and
+    of them the message thread and the MIDI ports' threads; and the simulated
+    interface's, which do not count. */
 struct CoreShare
 {
-    double process = 0.0, messageThread = 0.0;
+    double panel = 0.0, messageThread = 0.0, midiBus = 0.0, interface = 0.0;
 };
 
-CoreShare coreShareWhileRunning()
+/** Runs the loop for the benchmark's span; the threads in interfaceThreads are
+    the simulated interface's. The loop sleeps in poll() between messages, so
+    only the work is counted. */
+CoreShare coreShareWhileRunning(const std::set<int>& interfaceThreads)
 {
-    const double process = cpuSeconds(RUSAGE_SELF);
-    const double thread = cpuSeconds(RUSAGE_THREAD);
+    const auto before = threadSeconds();
     const auto wall = std::chrono::steady_clock::now();
     DispatchLoop::run(benchSeconds * 1000);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-    return {100.0 * (cpuSeconds(RUSAGE_SELF) - process) / elapsed,
-            100.0 * (cpuSeconds(RUSAGE_THREAD) - thread) / elapsed};
+    const auto after = threadSeconds();
+
+    const int messageThread = (int)::getpid(); // the main thread's id is the process's
+    CoreShare share;
+    for (const auto& [tid, seconds] : after)
+    {
+        const auto started = before.find(tid);
+        const auto percent = 100.0 * (seconds - (started != before.end() ? started->second : 0.0)) / elapsed;
+        if (interfaceThreads.count(tid) != 0)
+        {
+            share.interface += percent;
+            continue;
+        }
+        share.panel += percent;
+        if (tid == messageThread)
+            share.messageThread += percent;
+        else if (midiBusThreads.contains(threadName(tid)))
+            share.midiBus += percent;
+    }
+    return share;
+}
+
+std::set<int> threadIds()
+{
+    std::set<int> ids;
+    for (const auto& [tid, seconds] : threadSeconds())
+        ids.insert(tid);
+    return ids;
 }
 } // namespace
 
@@ -75,24 +125,36 @@ VANTOR_BENCHMARK(panelMeterStream)
         panel.m_ignoreDeviceLevels = false;
         panel.enableAllElements(true);
 
+        // The thread the interface starts for its stream is its own.
+        const auto threadsBefore = threadIds();
         rig.mixer().startMeterStream(meterIntervalMs);
-        const auto streaming = coreShareWhileRunning();
+        std::set<int> interfaceThreads;
+        for (auto tid : threadIds())
+            if (threadsBefore.count(tid) == 0)
+                interfaceThreads.insert(tid);
+        const auto streaming = coreShareWhileRunning(interfaceThreads);
         rig.mixer().stopMeterStream();
 
         panel.m_midiConnection.stop();
         panel.enableAllElements(false);
-        const auto idle = coreShareWhileRunning();
+        const auto idle = coreShareWhileRunning({});
 
         const auto meter = panel.m_vuMeters[0]->getBounds();
         const auto surface = panel.getLocalBounds();
-        std::printf(
-            "  22 meters every %d ms for %d s; aim: at most 5 %% of one core; one meter is %d x %d px\n",
-            meterIntervalMs, benchSeconds, meter.getWidth(), meter.getHeight());
-        printFigure("linked, meters streaming", streaming.process, "%", "unlinked and idle", idle.process);
+        std::printf("  22 meters every %d ms for %d s; one meter is %d x %d px\n", meterIntervalMs,
+                    benchSeconds, meter.getWidth(), meter.getHeight());
+        printFigure("panel's threads, meters streaming", streaming.panel, "%", "unlinked and idle",
+                    idle.panel);
         printFigure("  of which the message thread", streaming.messageThread, "%", "unlinked and idle",
                     idle.messageThread);
+        printFigure("  of which the MIDI ports' threads", streaming.midiBus, "%", "unlinked and idle",
+                    idle.midiBus);
+        printFigure("sim. interface's, not counted", streaming.interface, "%", "unlinked and idle",
+                    idle.interface);
         printFigure("area per meter update", (double)meter.getWidth() * meter.getHeight(), "px",
                     "the whole surface", (double)surface.getWidth() * surface.getHeight());
+        printAim("meters streaming, panel's threads", streaming.panel, "%", "at most 5 % of one core",
+                 streaming.panel <= aimPercent);
         window.clearContentComponent();
     }
 }

@@ -1,15 +1,11 @@
-// The control panel: a fader move up to the MIDI port and the decoding of the
-// interface's messages, beside the bare port's send; the program's start to
-// its window being shown and the main component's construction, beside a
-// bare JUCE window.
-#include "BareWindow.h"
+// The control panel's traffic: its link's send, a fader move and the decoding
+// of the interface's messages, each beside the same messages handled the plain
+// way: sent straight to the same port, or decoded without the queue.
 #include "Bench.h"
 #include "MainComponent.h"
 #include "MixerProtocol.h"
-#include "PanelProcess.h"
 #include "PanelSimRig.h"
 #include "ScopedSettingsFolder.h"
-#include "XWindowProbe.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,8 +16,8 @@ using namespace vantor::bench;
 namespace
 {
 constexpr int sendRuns = 5000;
-constexpr int startRuns = 7;
-constexpr int constructionRuns = 7;
+constexpr int decodedMessages = 20000;
+constexpr int decodeRounds = 5;
 
 /** A main component linked to the simulated interface, at the program's own intervals. */
 struct LinkedPanel
@@ -48,33 +44,96 @@ struct LinkedPanel
     bool linked = false;
 };
 
+/** The port the panel's link sends to, opened once more, as a program would
+    open it to send the same messages itself. */
+std::unique_ptr<midiio::MidiOutputPort> openInterfacePort(midiio::MidiBus& bus)
+{
+    for (const auto& output : bus.getAvailableOutputs())
+        if (VantorMidiConnection::matchesTargetDevice(output))
+            if (auto port = bus.openOutput(output.identifier))
+            {
+                port->startBackgroundThread();
+                return port;
+            }
+    return nullptr;
+}
+
+/** Hands the messages to the port's sending thread, as the link does: each due
+    a few milliseconds from now. */
+void sendStraight(midiio::MidiOutputPort& port, const std::vector<juce::MidiMessage>& messages)
+{
+    for (const auto& message : messages)
+    {
+        juce::MidiBuffer buffer;
+        buffer.addEvent(message, 0);
+        port.sendBlockOfMessages(buffer, juce::Time::getMillisecondCounter() + 5.0, 44100.0);
+    }
+}
+
 struct Timing
 {
-    double medianUs, p99Us;
+    double medianUs = 0.0, p99Us = 0.0;
 };
 
-// A port's send takes well under a microsecond, below what nowMs() resolves.
-Timing timeEach(int runs, const std::function<void(int)>& step)
+Timing summarise(std::vector<double> us)
 {
-    std::vector<double> us;
-    us.reserve((size_t)runs);
-    for (int i = 0; i < runs; ++i)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        step(i);
-        us.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-    }
     std::sort(us.begin(), us.end());
     return {us[us.size() / 2], us[(us.size() * 99) / 100]};
 }
 
-void printTimings(const juce::String& name, const Timing& timing, const Timing& baseline)
+double microsecondsOf(const std::function<void()>& step)
 {
-    printFigure(name + " (median)", timing.medianUs, "us", "bare port send (median)", baseline.medianUs);
-    printFigure(name + " (p99)", timing.p99Us, "us", "bare port send (p99)", baseline.p99Us);
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
 }
 
+/** Times step and its baseline in turns, so both meet the same load. A send
+    takes about a microsecond, below what nowMs() resolves. */
+std::pair<Timing, Timing> timeInTurns(int runs, const std::function<void(int)>& step,
+                                      const std::function<void(int)>& baseline)
+{
+    std::vector<double> stepUs, baselineUs;
+    for (int i = 0; i < runs; ++i)
+    {
+        stepUs.push_back(microsecondsOf([&] { step(i); }));
+        baselineUs.push_back(microsecondsOf([&] { baseline(i); }));
+    }
+    return {summarise(stepUs), summarise(baselineUs)};
+}
+
+void printTimings(const juce::String& name, const juce::String& baselineName,
+                  const std::pair<Timing, Timing>& timings)
+{
+    printFigure(name + " (median)", timings.first.medianUs, "us", baselineName + " (median)",
+                timings.second.medianUs);
+    printFigure(name + " (p99)", timings.first.p99Us, "us", baselineName + " (p99)", timings.second.p99Us);
+}
+
+/** Waits until everything sent has reached the interface (nothing more for a
+    while), then forgets it. */
+void drain(sim::SimMixerProtocol& mixer)
+{
+    for (size_t count = mixer.getReceivedMessages().size();;)
+    {
+        DispatchLoop::run(100);
+        const auto now = mixer.getReceivedMessages().size();
+        if (now == count)
+            break;
+        count = now;
+    }
+    mixer.clearReceivedMessages();
+}
+
+/** What one call of step sends to the interface. */
+std::vector<juce::MidiMessage> messagesSentBy(sim::SimMixerProtocol& mixer, const std::function<void()>& step)
+{
+    drain(mixer);
+    step();
+    DispatchLoop::runUntil([&] { return !mixer.getReceivedMessages().empty(); }, 10000, 1);
+    DispatchLoop::run(100); // the rest of what it sent arrives within its few milliseconds
+    return mixer.getReceivedMessages();
+}
 } // namespace
 
 VANTOR_BENCHMARK(panelLevels)
@@ -83,98 +142,76 @@ VANTOR_BENCHMARK(panelLevels)
     if (!linked.linked)
         return fail("the panel never linked to the simulated interface");
     auto& panel = *linked.panel;
-    auto& bus = linked.rig.bus;
+    auto& mixer = linked.rig.mixer();
+    const auto port = openInterfacePort(linked.rig.bus);
+    if (port == nullptr)
+        return fail("the interface's port did not open");
 
-    auto bare = bus.openOutput(bus.addOutput("bare", [](const juce::MidiMessage&) {}).identifier);
-    if (bare == nullptr)
-        return fail("no bare port");
-    const auto message = MixerSysEx::makeCrosspointMessage(4, 4, 16422, false);
-    const auto port = timeEach(sendRuns, [&](int) { bare->sendMessageNow(message); });
-    const auto link = timeEach(sendRuns, [&](int) { panel.m_midiConnection.send(message); });
+    const std::vector<juce::MidiMessage> crosspoint{MixerSysEx::makeCrosspointMessage(4, 4, 16422, false)};
+    const auto link = timeInTurns(
+        sendRuns, [&](int) { panel.m_midiConnection.send(crosspoint.front()); },
+        [&](int) { sendStraight(*port, crosspoint); });
+    drain(mixer);
 
-    // A stereo strip: four crosspoints per selected target and move.
+    // A stereo strip: four crosspoints per selected target and move. What one
+    // move sends is what the baseline sends straight to the port.
     const auto move = [&](int i)
     { panel.m_vSliders1[4]->setValue(i % 2 == 0 ? -6.0 : -12.0, juce::sendNotificationSync); };
-    const auto oneTarget = timeEach(sendRuns, move);
+    const auto timeMoves = [&](const juce::String& name)
+    {
+        const auto sent =
+            messagesSentBy(mixer, [&] { panel.m_vSliders1[4]->setValue(-9.0, juce::sendNotificationSync); });
+        if (sent.empty())
+            return fail(name + " sent nothing");
+        const auto timings = timeInTurns(sendRuns, move, [&](int) { sendStraight(*port, sent); });
+        printTimings(name + " (" + juce::String((int)sent.size()) + " msgs)", "the same sent to the port",
+                     timings);
+    };
+
+    printTimings("link send", "sent straight to the port", link);
+    timeMoves("fader move, 1 target");
     panel.m_selectedTargets = {0, 1, 2, 3};
-    const auto fourTargets = timeEach(sendRuns, move);
+    timeMoves("fader move, 4 targets");
+    drain(mixer);
 
-    constexpr int queued = 20000;
+    // The interface's mix of reports. The MIDI input thread queues them (not
+    // timed here); the message thread decodes the queue. The baseline hands the
+    // same messages to the decoder one by one.
+    std::vector<juce::MidiMessage> incoming;
+    for (int i = 0; i < decodedMessages; ++i)
+        incoming.push_back(i % 3 == 0   ? MixerSysEx::makeMeterMessage(i % 22, (juce::uint8)(i & 0x7F))
+                           : i % 3 == 1 ? MixerSysEx::makeCrosspointMessage(i % 12, i % 8, 1000, false)
+                                        : MixerSysEx::makeOutputLevelMessage(i % 8, 2000, false));
+    std::vector<double> queuedUs, directUs;
+    const auto throughQueue = [&]
     {
-        const juce::ScopedLock sl(panel.m_midiQueueLock);
-        for (int i = 0; i < queued; ++i)
-            panel.m_midiQueue.add(i % 3 == 0   ? MixerSysEx::makeMeterMessage(i % 22, (juce::uint8)(i & 0x7F))
-                                  : i % 3 == 1 ? MixerSysEx::makeCrosspointMessage(i % 12, i % 8, 1000, false)
-                                               : MixerSysEx::makeOutputLevelMessage(i % 8, 2000, false));
-    }
-    const auto start = std::chrono::steady_clock::now();
-    panel.processQueuedMidiMessages();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-    printTimings("link send (to the port)", link, port);
-    printTimings("fader move, 1 target", oneTarget, port);
-    printTimings("fader move, 4 targets", fourTargets, port);
-    printFigure("decoded through the queue", queued / seconds, "/s", "bare port sends",
-                1.0e6 / port.medianUs);
-}
-
-namespace
-{
-/** Milliseconds from starting the program to a window of it being shown, median of several runs. */
-double medianStartToWindowMs(const std::string& program)
-{
-    const test::XWindowProbe x;
-    if (!x.isOpen())
+        {
+            const juce::ScopedLock sl(panel.m_midiQueueLock);
+            for (const auto& message : incoming)
+                panel.m_midiQueue.add(message);
+        }
+        return microsecondsOf([&] { panel.processQueuedMidiMessages(); });
+    };
+    const auto direct = [&]
     {
-        fail("no X display");
-        return 0.0;
-    }
-
-    std::vector<double> times;
-    for (int run = 0; run < startRuns; ++run)
+        return microsecondsOf(
+            [&]
+            {
+                for (const auto& message : incoming)
+                    panel.handleProtocolMessage(message);
+            });
+    };
+    // The first round brings the model to what the messages say; the rounds
+    // after it take turns at going first.
+    throughQueue();
+    for (int round = 0; round < decodeRounds; ++round)
     {
-        test::PanelSandbox sandbox;
-        const auto start = nowMs();
-        test::PanelProcess process(sandbox, {}, program);
-        // Another process: only polling the X server tells when it shows its window.
-        while (x.viewableWindowsOf(process.pid).empty() && !process.hasExited() &&
-               nowMs() - start < test::startDeadlineMs)
-            juce::Thread::sleep(1);
-        times.push_back(nowMs() - start);
-        if (process.hasExited())
-            fail(juce::String(program) + " ended before showing a window");
+        if (round % 2 == 0)
+            queuedUs.push_back(throughQueue());
+        directUs.push_back(direct());
+        if (round % 2 != 0)
+            queuedUs.push_back(throughQueue());
     }
-    return median(times);
-}
-
-/** Milliseconds that make() takes, median of several runs; each result is dropped before the next. */
-template<typename Make> double medianConstructionMs(Make make)
-{
-    std::vector<double> times;
-    for (int run = 0; run < constructionRuns; ++run)
-    {
-        const auto start = nowMs();
-        auto made = make();
-        times.push_back(nowMs() - start);
-        made.reset();
-        DispatchLoop::run(50); // whatever the last one posted runs before the next
-    }
-    return median(times);
-}
-} // namespace
-
-// Aim: the panel's window within 500 ms of the start.
-VANTOR_BENCHMARK(panelStart)
-{
-    const auto panel = medianStartToWindowMs(VANTOR_PANEL_APP);
-    const auto bare = medianStartToWindowMs(VANTOR_BARE_WINDOW_APP);
-    printFigure("start to window shown (median)", panel, "ms", "bare JUCE window", bare);
-}
-
-VANTOR_BENCHMARK(panelConstruction)
-{
-    const ScopedSettingsFolder settings;
-    const auto panel = medianConstructionMs([] { return std::make_unique<MainComponent>(); });
-    const auto bare = medianConstructionMs(makeBareWindow);
-    printFigure("main component made (median)", panel, "ms", "bare JUCE window made, shown", bare);
+    printFigure("decoded through the queue (median)", decodedMessages * 1.0e6 / median(queuedUs), "/s",
+                "decoded without it (median)", decodedMessages * 1.0e6 / median(directUs));
 }

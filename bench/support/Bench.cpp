@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -141,9 +142,17 @@ void printFigure(const juce::String& name, double value, const juce::String& uni
 {
     const auto difference =
         baseline > 0.0 ? juce::String::formatted("%+.0f%%", 100.0 * (value - baseline) / baseline) : "";
-    std::printf("  %-34s %10s %-3s  beside %-34s %10s %-3s %6s\n", name.toRawUTF8(),
+    std::printf("  %-42s %10s %-3s  beside %-40s %10s %-3s %6s\n", name.toRawUTF8(),
                 formatValue(value).toRawUTF8(), unit.toRawUTF8(), baselineName.toRawUTF8(),
                 formatValue(baseline).toRawUTF8(), unit.toRawUTF8(), difference.toRawUTF8());
+    std::fflush(stdout);
+}
+
+void printAim(const juce::String& name, double value, const juce::String& unit, const juce::String& aim,
+              bool met)
+{
+    std::printf("  aim: %-37s %10s %-3s  %s (%s)\n", name.toRawUTF8(), formatValue(value).toRawUTF8(),
+                unit.toRawUTF8(), aim.toRawUTF8(), met ? "met" : "not met");
     std::fflush(stdout);
 }
 
@@ -168,11 +177,67 @@ std::vector<Entry>& registry()
     static std::vector<Entry> entries;
     return entries;
 }
+
+using Part = juce::StringArray (*)(const juce::StringArray&);
+
+std::map<juce::String, Part>& parts()
+{
+    static std::map<juce::String, Part> entries;
+    return entries;
+}
+
+constexpr const char* partOption = "--part";
+// Marks the part's answer among whatever else the process prints.
+constexpr const char* answerMark = "part answer:";
+constexpr int partTimeoutMs = 120000;
+
+int runPart(const juce::String& name, const juce::StringArray& arguments)
+{
+    const auto part = parts().find(name);
+    if (part == parts().end())
+        return 2;
+    const auto answer = part->second(arguments);
+    std::printf("%s %s\n", answerMark, answer.joinIntoString(" ").toRawUTF8());
+    std::fflush(stdout);
+    return failed ? 1 : 0;
+}
 } // namespace
 
 Registration::Registration(const char* name, void (*function)())
 {
     registry().push_back({name, function});
+}
+
+PartRegistration::PartRegistration(const char* name, juce::StringArray (*function)(const juce::StringArray&))
+{
+    parts()[name] = function;
+}
+
+juce::StringArray runInFreshProcess(const juce::String& part, const juce::StringArray& arguments)
+{
+    juce::StringArray command{
+        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(), partOption,
+        part};
+    command.addArray(arguments);
+
+    juce::ChildProcess process;
+    if (!process.start(command, juce::ChildProcess::wantStdOut))
+    {
+        fail("could not start " + part);
+        return {};
+    }
+    const auto output = process.readAllProcessOutput();
+    if (!process.waitForProcessToFinish(partTimeoutMs) || process.getExitCode() != 0)
+    {
+        fail(part + " failed: " + output.trim());
+        return {};
+    }
+    for (const auto& line : juce::StringArray::fromLines(output))
+        if (line.startsWith(answerMark))
+            return juce::StringArray::fromTokens(line.fromFirstOccurrenceOf(answerMark, false, false).trim(),
+                                                 false);
+    fail(part + " gave no answer");
+    return {};
 }
 } // namespace vantor::bench
 
@@ -186,6 +251,9 @@ int main(int argc, char** argv)
     juce::StringArray filters;
     for (int i = 1; i < argc; ++i)
         filters.add(argv[i]);
+
+    if (filters.size() >= 2 && filters[0] == vantor::bench::partOption)
+        return vantor::bench::runPart(filters[1], juce::StringArray(filters.begin() + 2, filters.size() - 2));
 
     for (auto& entry : vantor::bench::registry())
     {

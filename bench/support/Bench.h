@@ -39,8 +39,17 @@ double median(std::vector<double> values);
 void printFigure(const juce::String& name, double value, const juce::String& unit,
                  const juce::String& baselineName, double baseline);
 
+/** Prints a figure beside its aim, on a line tools/bench.sh repeats in its summary. */
+void printAim(const juce::String& name, double value, const juce::String& unit, const juce::String& aim,
+              bool met);
+
 /** Marks the run as failed (the executable then exits with 1) and says why. */
 void fail(const juce::String& why);
+
+/** Runs the part registered with VANTOR_BENCHMARK_PART in a fresh process of this
+    executable, for figures a process that has already warmed up cannot give.
+    Returns the words the part returned, empty when the process failed. */
+juce::StringArray runInFreshProcess(const juce::String& part, const juce::StringArray& arguments = {});
 
 /** Benchmarks register themselves with VANTOR_BENCHMARK and run in the order of
     their registration, or only those whose names contain one of the program's
@@ -49,6 +58,16 @@ struct Registration
 {
     Registration(const char* name, void (*function)());
 };
+
+struct PartRegistration
+{
+    PartRegistration(const char* name, juce::StringArray (*function)(const juce::StringArray& arguments));
+};
+
+#define VANTOR_BENCHMARK_PART(name)                                                                          \
+    static juce::StringArray name(const juce::StringArray&);                                                 \
+    static const vantor::bench::PartRegistration name##Registration{#name, name};                            \
+    static juce::StringArray name(const juce::StringArray& arguments)
 
 #define VANTOR_BENCHMARK(name)                                                                               \
     static void name();                                                                                      \
