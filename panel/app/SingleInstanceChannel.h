@@ -115,6 +115,7 @@ private:
     Attempt tryHandOver(const juce::String& commandLine, Outcome& outcome, double deadline);
     void listen();
     void accept(std::vector<Connection>& connections);
+    /** Takes what the sender has sent; false once it is done with: answered, dropped or gone. */
     bool read(Connection& connection);
 
     juce::File folder;
