@@ -2,7 +2,8 @@
 # Installs what is missing, builds in Release (build-release/) and starts a program.
 #   ./run.sh [arguments]             the control panel, "Vantor k6 Control"
 #   ./run.sh updater [arguments]     the firmware updater, VantorFWUpdatek6
-#   ./run.sh --simulated             the control panel against the simulated interface
+#   ./run.sh --simulated             the control panel against the simulated interface, with
+#                                    settings kept in $XDG_STATE_HOME/vantor-k6-control-simulated
 # Without a display it runs the program under Xvfb for a few seconds, saves a screenshot of its
 # window and prints the screenshot's path.
 set -euo pipefail
@@ -10,7 +11,15 @@ cd "$(dirname "$0")"
 
 case "${1:-}" in
     updater) target=VantorFWUpdatek6; shift ;;
-    --simulated) target=vantor_panel_harness; shift ;;
+    --simulated)
+        target=vantor_panel_harness
+        shift
+        # Its settings and snapshots stay from run to run, apart from a real panel's; chosen here,
+        # before a run without a display gets a throwaway home.
+        state=${XDG_STATE_HOME:-}
+        [[ $state == /* ]] || state=$HOME/.local/state
+        set -- --settings-folder "$state/vantor-k6-control-simulated" "$@"
+        ;;
     *) target=vantor_panel_app ;;
 esac
 

@@ -157,6 +157,69 @@ TEST(AlsaCardFiles, StreamNamesAndRatesAreParsedAndOddTextGivesNothing)
     EXPECT_EQ(parseHwParamsRate("rate: fast\n"), std::nullopt);
 }
 
+TEST(AlsaCardFiles, EachAltsetStandsOnItsOwnAndAbsurdValuesAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::string lines; // of one playback altset, after its "Altset 1"
+        std::vector<double> rates;
+        bool continuous;
+        uint32_t channels = 2, bits = 16;
+    };
+    const std::vector<Case> cases = {
+        {"a list after a range replaces it",
+         "Rates: 8000 - 96000\nRates: 44100, 96000\n",
+         {44100, 96000},
+         false},
+        {"a range after a list replaces it",
+         "Rates: 44100\nRates: 8000 - 96000 (continuous)\n",
+         {8000, 96000},
+         true},
+        {"zero rates in a list are left out", "Rates: 0, 48000, x, 44100\n", {48000, 44100}, false},
+        {"a rate of 768 kHz is the highest", "Rates: 768000, 768001\n", {768000}, false},
+        {"a range of one rate", "Rates: 48000 - 48000\n", {48000, 48000}, true},
+        {"the Bits line wins over the format's name", "Rates: 48000\nBits: 24\n", {48000}, false, 2, 24},
+        {"an absurd Bits line is ignored", "Rates: 48000\nBits: 65\n", {48000}, false},
+        {"a zero range", "Rates: 0 - 0\n", {}, false},
+        {"a reversed range", "Rates: 96000 - 8000\n", {}, false},
+        {"a range beyond any card", "Rates: 8000 - 999999999\n", {}, false},
+        {"no rates", "", {}, false},
+        {"a range then a list of nothing", "Rates: 8000 - 96000\nRates: 0\n", {}, false},
+        {"too many channels", "Rates: 48000\nChannels: 256\n", {}, false},
+        {"no channels", "Rates: 48000\nChannels: 0\n", {}, false},
+        {"a sample size beyond 64 bits", "Rates: 48000\nFormat: S999_LE\n", {}, false},
+        {"another interface's lines",
+         "Rates: 48000\n  Interface 2\n    Channels: 8\n    Rates: 96000\n",
+         {48000},
+         false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The altset's own Format and Channels lines come first, so a case's lines can override them.
+        const bool formatGiven = c.lines.find("Format:") != std::string::npos;
+        const auto streams = parseStreamInfo("Playback:\n  Interface 1\n    Altset 1\n" +
+                                             std::string(formatGiven ? "" : "    Format: S16_LE\n") +
+                                             "    Channels: 2\n" + c.lines);
+        EXPECT_TRUE(streams.capture.empty());
+
+        if (c.rates.empty())
+        {
+            EXPECT_TRUE(streams.playback.empty());
+            continue;
+        }
+
+        ASSERT_EQ(streams.playback.size(), 1u);
+        const auto& format = streams.playback[0];
+        EXPECT_EQ(format.rates, c.rates);
+        EXPECT_EQ(format.continuous, c.continuous);
+        EXPECT_EQ(format.channels, c.channels);
+        EXPECT_EQ(format.bits, c.bits);
+    }
+}
+
 //==============================================================================
 TEST_F(LinuxDeviceTest, RunningRateReachesThePropertyListener)
 {

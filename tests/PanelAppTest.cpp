@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/syscall.h>
+#include <thread>
 
 namespace
 {
@@ -47,6 +50,41 @@ std::string framed(const std::string& text)
 {
     return std::to_string(text.size()) + "\n" + text;
 }
+
+/** A connection that sends nothing, made without waiting; -1 when the listener's backlog is full. */
+int connectWithoutWaiting(const juce::File& socketFile)
+{
+    const auto address = addressOf(socketFile);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd >= 0 && ::connect(fd, (const sockaddr*)&address, sizeof(address)) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+/** A later start's hand-over, run on a thread of its own so the test sees whether it ends. */
+struct HandOverInBackground
+{
+    HandOverInBackground(const juce::File& folder, const juce::String& commandLine, int timeoutMs = 10000)
+        : channel(folder)
+    {
+        channel.handOverTimeoutMs = timeoutMs;
+        thread = std::thread(
+            [this, commandLine]
+            {
+                outcome = channel.claimOrHandOver(commandLine, {});
+                done = true;
+            });
+    }
+
+    ~HandOverInBackground() { thread.join(); }
+
+    SingleInstanceChannel channel;
+    Outcome outcome = Outcome::unavailable;
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
 
 /** Leaves a socket file that nobody listens on, as a crashed panel does. */
 void leaveStaleSocket(const juce::File& socketFile)
@@ -145,6 +183,7 @@ TEST_F(SingleInstanceChannelTest, LaterStartHandsItsWholeCommandLineToTheFirst)
     const juce::String line = juce::CharPointer_UTF8("/default \"a b\" Gr\xc3\xbc\xc3\x9f\x65");
     SingleInstanceChannel second(folder);
     EXPECT_EQ(second.claimOrHandOver(line, {}), Outcome::handedOver);
+    ASSERT_TRUE(vantor::test::runUntil([&] { return received.size() == 1; }));
     SingleInstanceChannel third(folder);
     EXPECT_EQ(third.claimOrHandOver({}, {}), Outcome::handedOver);
 
@@ -224,8 +263,16 @@ TEST_F(SingleInstanceChannelTest, ListenerRefusesOverlongOrNonTextMessagesAndGoe
     EXPECT_EQ(sendRaw(socket, std::to_string(SingleInstanceChannel::maxMessageBytes + 1) + "\n"), "refused");
     EXPECT_EQ(sendRaw(socket, "1234567890\n"), ""); // more digits than any allowed length
     EXPECT_EQ(sendRaw(socket, "-1\n"), "refused");
-    EXPECT_EQ(sendRaw(socket, framed(std::string("a\0b", 3))), "refused");
-    EXPECT_EQ(sendRaw(socket, framed("\xff\xfe")), "refused");
+
+    // Only strict UTF-8: a second spelling of "/" must not turn into "/shutdown".
+    for (const char* text : {"a\0b", "\xff\xfe", "\xc0\xafshutdown", "\xe0\x80\xafshutdown", "\xed\xa0\x80",
+                             "\xf4\x90\x80\x80", "\xe2\x82"})
+    {
+        const std::string bytes = text[0] == 'a' ? std::string(text, 3) : std::string(text);
+        EXPECT_EQ(sendRaw(socket, framed(bytes)), "refused")
+            << juce::String::toHexString(bytes.data(), (int)bytes.size());
+    }
+
     EXPECT_EQ(sendRaw(socket, "10\nshort"), ""); // sender stalls: dropped after the time-out
     EXPECT_EQ(sendRaw(socket, ""), "");          // a bare connection delivers nothing
 
@@ -236,6 +283,103 @@ TEST_F(SingleInstanceChannelTest, ListenerRefusesOverlongOrNonTextMessagesAndGoe
 
     ASSERT_TRUE(vantor::test::runUntil([&] { return received.size() == 1; }));
     EXPECT_EQ(received[0], juce::String(longest));
+}
+
+TEST_F(SingleInstanceChannelTest, FloodOfHandOversIsMergedAndShutdownStillGetsThrough)
+{
+    SingleInstanceChannel first(folder);
+    ASSERT_EQ(first.claimOrHandOver({}, recorder()), Outcome::listening);
+    const auto socket = first.getSocketFile();
+
+    // The message loop is busy elsewhere meanwhile: nothing is delivered until it runs.
+    int accepted = 0;
+    for (int i = 0; i < 1500; ++i)
+    {
+        const std::string line = i % 3 == 0   ? "/default"
+                                 : i % 3 == 1 ? "/DEFAULTS"
+                                              : "start " + std::to_string(i);
+        accepted += sendRaw(socket, framed(line)) == "ok" ? 1 : 0;
+    }
+    EXPECT_EQ(accepted, 1500);
+    EXPECT_EQ(first.pendingHandOvers(), 2) << "one factory reset and one bringing to the front";
+
+    SingleInstanceChannel stopper(folder);
+    EXPECT_EQ(stopper.claimOrHandOver("/shutdown", {}), Outcome::handedOver);
+    EXPECT_EQ(first.pendingHandOvers(), 3);
+
+    ASSERT_TRUE(vantor::test::runUntil([&] { return received.contains("/shutdown"); }));
+    EXPECT_EQ(received, juce::StringArray("/default", "start 2", "/shutdown"));
+    EXPECT_EQ(first.pendingHandOvers(), 0);
+
+    // Merging holds only while one is waiting: the same command later is delivered again.
+    EXPECT_EQ(sendRaw(socket, framed("/default")), "ok");
+    ASSERT_TRUE(vantor::test::runUntil([&] { return received.size() == 4; }));
+    EXPECT_EQ(received[3], "/default");
+}
+
+TEST_F(SingleInstanceChannelTest, SlowSendersDoNotHoldUpALaterStart)
+{
+    SingleInstanceChannel first(folder);
+    first.connectionTimeoutMs = 600000; // stalling senders would hold the listener all test long
+    ASSERT_EQ(first.claimOrHandOver({}, recorder()), Outcome::listening);
+
+    std::vector<int> stalling;
+    for (int i = 0; i < 4 * SingleInstanceChannel::maxConnections; ++i)
+        if (const int fd = connectWithoutWaiting(first.getSocketFile()); fd >= 0)
+            stalling.push_back(fd);
+
+    {
+        HandOverInBackground later(folder, "/shutdown");
+        const bool ended = vantor::test::runUntil([&] { return later.done.load(); }, 60000);
+        // Let the listener go on in any case, so the hand-over's thread can end.
+        for (const int fd : stalling)
+            ::close(fd);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(later.outcome, Outcome::handedOver);
+    }
+    ASSERT_TRUE(vantor::test::runUntil([&] { return received.size() == 1; }));
+    EXPECT_EQ(received[0], "/shutdown");
+}
+
+TEST_F(SingleInstanceChannelTest, HandOverGivesUpWithinItsLimitWhateverTheOtherSideDoes)
+{
+    // Another process holds the lock and the socket but never answers.
+    ASSERT_EQ(::mkdir(folder.getFullPathName().toRawUTF8(), 0700), 0);
+    const auto socket = folder.getChildFile(SingleInstanceChannel::socketName);
+    const int lock =
+        ::open(folder.getChildFile(SingleInstanceChannel::lockName).getFullPathName().toRawUTF8(),
+               O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+    for (const bool backlogFull : {false, true})
+    {
+        SCOPED_TRACE(backlogFull ? "connections wait in a full backlog"
+                                 : "connections are taken, never answered");
+        const auto address = addressOf(socket);
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::bind(listener, (const sockaddr*)&address, sizeof(address)), 0);
+        ASSERT_EQ(::listen(listener, backlogFull ? 0 : 64), 0);
+        std::vector<int> waiting;
+        while (backlogFull)
+            if (const int fd = connectWithoutWaiting(socket); fd >= 0)
+                waiting.push_back(fd);
+            else
+                break;
+
+        {
+            HandOverInBackground later(folder, "/shutdown", 1000);
+            const bool ended = vantor::test::runUntil([&] { return later.done.load(); }, 30000);
+            // Closing the socket ends a connect that would otherwise wait for ever.
+            ::close(listener);
+            ASSERT_TRUE(ended);
+            EXPECT_EQ(later.outcome, Outcome::noAnswer);
+            EXPECT_FALSE(later.channel.getProblem().isEmpty());
+        }
+        for (const int fd : waiting)
+            ::close(fd);
+        ::unlink(socket.getFullPathName().toRawUTF8());
+    }
+    ::close(lock);
 }
 
 TEST_F(SingleInstanceChannelTest, ListenerIgnoresSendersOfAnotherUser)
@@ -272,7 +416,7 @@ TEST_F(SingleInstanceChannelTest, ListenerIgnoresSendersOfAnotherUser)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    // Connections are served in order, so once this arrives the other user's would have too.
+    // The child ended once the listener had closed its connection, so nothing of it is on its way.
     EXPECT_EQ(sendRaw(socket, framed("mine")), "ok");
     ASSERT_TRUE(vantor::test::runUntil([&] { return received.size() == 1; }));
     EXPECT_EQ(received, juce::StringArray("mine"));
@@ -444,6 +588,27 @@ TEST(PanelProgramTest, ClosingTheUpdaterStartsTheInstalledPanelAgain)
 
     PanelProcess stopper(sandbox, {"/shutdown"}, installed.panel.getFullPathName().toStdString());
     EXPECT_EQ(stopper.waitForExitCode(startDeadlineMs), 0);
-    EXPECT_TRUE(vantor::test::runUntil([&] { return processRunning(installed.panel) == 0; }, startDeadlineMs));
+    EXPECT_TRUE(
+        vantor::test::runUntil([&] { return processRunning(installed.panel) == 0; }, startDeadlineMs));
     EXPECT_FALSE(sandbox.socketFile().exists());
+}
+
+TEST(PanelProgramTest, SimulatedPanelKeepsItsSettingsInAFolderOfItsOwn)
+{
+    PanelSandbox sandbox;
+    ::unsetenv("XDG_STATE_HOME"); // the sandbox's home then decides where the folder is
+    const auto kept = sandbox.home.getChildFile(
+        ".local/state/vantor-k6-control-simulated/Vantork6Panel/Vantork6Panel.settings");
+
+    // Once linked to the simulated interface, the panel saves the mixer state it was sent.
+    PanelProcess harness(sandbox, {}, VANTOR_PANEL_HARNESS);
+    EXPECT_TRUE(
+        vantor::test::runUntil([&] { return kept.existsAsFile() || harness.hasExited(); }, startDeadlineMs));
+    ASSERT_FALSE(harness.hasExited());
+    ::kill(harness.pid, SIGKILL);
+    EXPECT_EQ(harness.waitForExitCode(), -1);
+
+    // The next run finds it there; a real panel's settings are never touched.
+    EXPECT_TRUE(kept.existsAsFile());
+    EXPECT_FALSE(sandbox.settingsFile().exists());
 }

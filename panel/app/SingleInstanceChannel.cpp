@@ -1,6 +1,11 @@
 #include "SingleInstanceChannel.h"
 
+#include "PanelCommandLine.h"
+#include "StrictUtf8.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +20,7 @@ namespace
 constexpr const char* folderName = "vantor-k6-control";
 constexpr const char* acceptedReply = "ok\n";
 constexpr const char* refusedReply = "refused\n";
+constexpr const char* busyReply = "busy\n";
 constexpr int maxLengthDigits = 9;
 
 double nowMs()
@@ -24,7 +30,7 @@ double nowMs()
 
 int remainingMs(double deadline)
 {
-    return juce::jmax(0, (int)(deadline - nowMs()));
+    return juce::jmax(0, (int)std::ceil(deadline - nowMs()));
 }
 
 void closeFd(int& fd)
@@ -71,80 +77,74 @@ bool peerIsThisUser(int fd)
            size == sizeof(credentials) && credentials.uid == ::geteuid();
 }
 
-/** Waits for fd to become readable; false on time-out, or when wakeFd is readable. */
-bool waitReadable(int fd, double deadline, int wakeFd = -1)
+/** Waits until the non-blocking fd is ready for events; false on time-out or error. */
+bool waitFor(int fd, short events, double deadline)
 {
     for (;;)
     {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        const int result = ::poll(fds, wakeFd >= 0 ? 2 : 1, remainingMs(deadline));
+        pollfd entry{fd, events, 0};
+        const int result = ::poll(&entry, 1, remainingMs(deadline));
         if (result < 0 && errno == EINTR)
             continue;
-        if (result <= 0 || (wakeFd >= 0 && fds[1].revents != 0))
-            return false;
-        return true;
+        return result > 0 && (entry.revents & events) != 0;
     }
 }
 
-/** One receive once fd is readable: the bytes read, 0 at the end of the stream, -1 on time-out,
-    wake-up or error. */
-ssize_t receive(int fd, char* data, size_t size, double deadline, int wakeFd)
-{
-    for (;;)
-    {
-        if (!waitReadable(fd, deadline, wakeFd))
-            return -1;
-        const auto got = ::recv(fd, data, size, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        return got < 0 ? -1 : got;
-    }
-}
-
-/** Reads bytes up to and including a newline, at most limit of them before it. */
-bool readLine(int fd, std::string& line, size_t limit, double deadline, int wakeFd = -1)
+/** Reads bytes of the non-blocking fd up to a newline, at most limit of them before it. */
+bool readLine(int fd, std::string& line, size_t limit, double deadline)
 {
     line.clear();
-    for (char c = 0; receive(fd, &c, 1, deadline, wakeFd) == 1;)
+    for (;;)
     {
-        if (c == '\n')
+        char c = 0;
+        const auto got = ::recv(fd, &c, 1, 0);
+        if (got == 1 && c == '\n')
             return true;
-        if (line.size() == limit)
+        if (got == 1 && line.size() < limit)
+            line.push_back(c);
+        else if (got == 1 || got == 0 || (errno != EINTR && errno != EAGAIN))
             return false;
-        line.push_back(c);
+        else if (errno == EAGAIN && !waitFor(fd, POLLIN, deadline))
+            return false;
     }
-    return false;
 }
 
-bool readExactly(int fd, char* data, size_t size, double deadline, int wakeFd)
-{
-    for (size_t done = 0; done < size;)
-    {
-        const auto got = receive(fd, data + done, size - done, deadline, wakeFd);
-        if (got <= 0)
-            return false;
-        done += (size_t)got;
-    }
-    return true;
-}
-
-bool sendAll(int fd, const char* data, size_t size)
+bool sendAll(int fd, const char* data, size_t size, double deadline)
 {
     for (size_t done = 0; done < size;)
     {
         const auto sent = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
+        if (sent > 0)
+            done += (size_t)sent;
+        else if (sent == 0 || (errno != EINTR && errno != EAGAIN))
             return false;
-        done += (size_t)sent;
+        else if (errno == EAGAIN && !waitFor(fd, POLLOUT, deadline))
+            return false;
     }
     return true;
 }
 
-bool isPlainText(const char* data, size_t size)
+/** A short answer to a sender that waits for it; it always fits a fresh socket's buffer. */
+void answer(int fd, const char* reply)
 {
-    return std::memchr(data, 0, size) == nullptr && juce::CharPointer_UTF8::isValidString(data, (int)size);
+    [[maybe_unused]] const auto sent = ::send(fd, reply, std::strlen(reply), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+/** Command lines of one kind do the same thing on the running panel, so one of each is enough. */
+int handOverKind(const juce::String& commandLine)
+{
+    using PanelCommandLine::Request;
+    switch (PanelCommandLine::parse(commandLine))
+    {
+    case Request::shutdown:
+        return 2;
+    case Request::factoryDefaults:
+        return 1;
+    case Request::ordinary:
+    case Request::init: // at a later start only brings the window to the front
+        break;
+    }
+    return 0;
 }
 } // namespace
 
@@ -233,7 +233,7 @@ SingleInstanceChannel::Outcome SingleInstanceChannel::claimOrHandOver(const juce
         if (tryHandOver(commandLine, outcome, deadline) == Attempt::answered)
             return outcome;
 
-        if (nowMs() > deadline)
+        if (nowMs() >= deadline)
         {
             problem = "another Vantor k6 Control is running but does not answer";
             return Outcome::noAnswer;
@@ -250,7 +250,7 @@ bool SingleInstanceChannel::startListening(Receiver receiver)
 
     listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd < 0 || ::bind(listenFd, (const sockaddr*)&address, sizeof(address)) != 0 ||
-        ::chmod(address.sun_path, 0600) != 0 || ::listen(listenFd, 8) != 0 ||
+        ::chmod(address.sun_path, 0600) != 0 || ::listen(listenFd, SOMAXCONN) != 0 ||
         ::pipe2(wakeFds, O_CLOEXEC) != 0)
     {
         problem = getSocketFile().getFullPathName() + " cannot be used (" +
@@ -271,7 +271,9 @@ SingleInstanceChannel::Attempt SingleInstanceChannel::tryHandOver(const juce::St
     sockaddr_un address{};
     makeAddress(getSocketFile(), address);
 
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking throughout: a listener whose backlog is full, or one that never answers, costs
+    // this start no more than its deadline.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0 || ::connect(fd, (const sockaddr*)&address, sizeof(address)) != 0)
     {
         closeFd(fd);
@@ -293,12 +295,13 @@ SingleInstanceChannel::Attempt SingleInstanceChannel::tryHandOver(const juce::St
         message.append(commandLine.toRawUTF8(), size);
 
     std::string reply;
-    const bool answered = sendAll(fd, message.data(), message.size()) &&
-                          readLine(fd, reply, 16, juce::jmax(deadline, nowMs() + connectionTimeoutMs));
+    const bool answered =
+        sendAll(fd, message.data(), message.size(), deadline) && readLine(fd, reply, 16, deadline);
     closeFd(fd);
 
-    if (!answered)
-        return Attempt::notConnected; // a panel shutting down closed its socket meanwhile
+    // No answer: a panel shutting down closed its socket meanwhile, or a busy one let this go.
+    if (!answered || reply + "\n" == busyReply)
+        return Attempt::notConnected;
 
     if (reply + "\n" == acceptedReply)
     {
@@ -314,67 +317,156 @@ SingleInstanceChannel::Attempt SingleInstanceChannel::tryHandOver(const juce::St
 
 void SingleInstanceChannel::listen()
 {
+    std::vector<Connection> connections;
+    std::vector<pollfd> fds;
+
     for (;;)
     {
-        pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFds[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (fds[1].revents != 0)
-            return;
+        fds.assign({{wakeFds[0], POLLIN, 0}, {listenFd, POLLIN, 0}});
+        for (auto& connection : connections)
+            fds.push_back({connection.fd, POLLIN, 0});
 
-        if ((fds[0].revents & POLLIN) != 0)
+        // Connections are kept in the order they came, so the first one's deadline is the nearest.
+        const int timeout = connections.empty() ? -1 : remainingMs(deadlineOf(connections.front()));
+        if (::poll(fds.data(), (nfds_t)fds.size(), timeout) < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents != 0)
+            break;
+
+        // Read before taking anyone new, so a sender that has sent is never the one let go.
+        const auto now = nowMs();
+        size_t kept = 0;
+        for (size_t i = 0; i < connections.size(); ++i)
         {
-            const int connection = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection >= 0)
-            {
-                serve(connection);
-                ::close(connection);
-            }
+            auto& connection = connections[i];
+            if (!(fds[2 + i].revents != 0 ? read(connection) : deadlineOf(connection) > now))
+                ::close(connection.fd);
+            else if (kept++ != i)
+                connections[kept - 1] = std::move(connection);
         }
+        connections.erase(connections.begin() + (std::ptrdiff_t)kept, connections.end());
+
+        if ((fds[1].revents & POLLIN) != 0)
+            accept(connections);
     }
+
+    for (auto& connection : connections)
+        ::close(connection.fd);
 }
 
-void SingleInstanceChannel::serve(int connection)
+void SingleInstanceChannel::accept(std::vector<Connection>& connections)
 {
+    const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0)
+        return;
+
     // The folder already keeps other users out; the check stays in case it is opened up later.
-    if (!peerIsThisUser(connection))
+    if (!peerIsThisUser(fd))
+    {
+        ::close(fd);
         return;
+    }
 
-    const auto deadline = nowMs() + connectionTimeoutMs;
-    std::string header;
-    if (!readLine(connection, header, maxLengthDigits, deadline, wakeFds[0]))
-        return;
+    // A slow sender must not keep later ones waiting: when every place is taken, the oldest makes
+    // room once it has had long enough to send its command line, else the newcomer tries again.
+    const auto now = nowMs();
+    if (connections.size() >= (size_t)maxConnections)
+    {
+        const bool oldestHadItsTime = connections.front().opened + slowSenderMs <= now;
+        const int dropped = oldestHadItsTime ? connections.front().fd : fd;
+        answer(dropped, busyReply);
+        ::close(dropped);
+        if (!oldestHadItsTime)
+            return;
+        connections.erase(connections.begin());
+    }
+    connections.push_back({fd, now, {}});
+}
 
+bool SingleInstanceChannel::read(Connection& connection)
+{
+    auto& bytes = connection.bytes;
+    char buffer[4096];
+    const auto room = (size_t)(maxLengthDigits + 1 + maxMessageBytes) - bytes.size();
+    const auto got = ::recv(connection.fd, buffer, juce::jmin(sizeof(buffer), room), 0);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        return deadlineOf(connection) > nowMs();
+    if (got <= 0)
+        return false;
+    bytes.append(buffer, (size_t)got);
+
+    const auto newline = bytes.find('\n');
+    if (newline == std::string::npos)
+        return bytes.size() <= (size_t)maxLengthDigits;
+    if (newline > (size_t)maxLengthDigits)
+        return false;
+
+    const auto header = bytes.substr(0, newline);
     const bool validLength = !header.empty() && header.find_first_not_of("0123456789") == std::string::npos;
     const auto size = validLength ? std::stoul(header) : 0ul;
     if (!validLength || size > (unsigned long)maxMessageBytes)
     {
-        sendAll(connection, refusedReply, std::strlen(refusedReply));
-        return;
+        answer(connection.fd, refusedReply);
+        return false;
     }
 
-    std::string text(size, '\0');
-    if (!readExactly(connection, text.data(), size, deadline, wakeFds[0]))
-        return;
+    if (bytes.size() - newline - 1 < size)
+        return true;
 
-    if (!isPlainText(text.data(), size))
+    const auto* text = bytes.data() + newline + 1;
+    if (!isStrictUtf8WithoutNul(reinterpret_cast<const std::uint8_t*>(text), size))
     {
-        sendAll(connection, refusedReply, std::strlen(refusedReply));
-        return;
+        answer(connection.fd, refusedReply);
+        return false;
     }
 
-    sendAll(connection, acceptedReply, std::strlen(acceptedReply));
+    delivery->enqueue(juce::String::fromUTF8(text, (int)size));
+    answer(connection.fd, acceptedReply);
+    return false;
+}
 
-    juce::MessageManager::callAsync(
-        [target = delivery, commandLine = juce::String::fromUTF8(text.data(), (int)size)]
-        {
-            if (target->active && target->receiver)
-                target->receiver(commandLine);
-        });
+void SingleInstanceChannel::Delivery::enqueue(const juce::String& commandLine)
+{
+    const auto kind = handOverKind(commandLine);
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (std::any_of(pending.begin(), pending.end(),
+                        [&](const auto& entry) { return entry.first == kind; }))
+            return;
+        pending.emplace_back(kind, commandLine);
+        if (posted)
+            return;
+        posted = true;
+    }
+
+    // One callback carries everything queued until it runs.
+    if (!juce::MessageManager::callAsync([self = shared_from_this()] { self->deliverPending(); }))
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        posted = false;
+    }
+}
+
+void SingleInstanceChannel::Delivery::deliverPending()
+{
+    std::vector<std::pair<int, juce::String>> batch;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        batch.swap(pending);
+        posted = false;
+    }
+
+    for (auto& entry : batch)
+        if (active && receiver)
+            receiver(entry.second);
+}
+
+int SingleInstanceChannel::pendingHandOvers() const
+{
+    if (delivery == nullptr)
+        return 0;
+    const std::lock_guard<std::mutex> guard(delivery->lock);
+    return (int)delivery->pending.size();
 }
 
 void SingleInstanceChannel::stopListening()

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 /** Keeps one control panel per user and hands a later start's command line to it.
 
@@ -13,8 +15,15 @@
     (mode 0700, owned by the user, not a symbolic link) and listens on a Unix socket beside it. A
     later start finds the lock taken, connects, checks that the listener runs as the same user and
     sends its whole command line as one length-prefixed UTF-8 text; the running panel checks the
-    sender's user the same way, refuses anything longer than maxMessageBytes or not plain text,
+    sender's user the same way, refuses anything longer than maxMessageBytes or not strict UTF-8,
     answers and passes the text to its receiver on the message thread.
+
+    A flood of later starts cannot pile work onto the message thread: command lines that do the
+    same thing on the running panel share one place in the queue (one bringing to the front, one
+    factory reset, one "/shutdown"), so the queue never holds more than one of each. The listener
+    reads up to maxConnections senders at once, each within connectionTimeoutMs; when all places
+    are taken a sender slower than slowSenderMs makes room for the newcomer, or else the newcomer
+    is told "busy". A later start told "busy" tries again until its own time-out.
 
     The kernel drops the lock when a panel dies, so a socket left behind by a crash is known to be
     stale and is replaced by the next start. */
@@ -33,6 +42,7 @@ public:
     using Receiver = std::function<void(const juce::String& commandLine)>;
 
     static constexpr int maxMessageBytes = 16 * 1024;
+    static constexpr int maxConnections = 32;
 
     /** $XDG_RUNTIME_DIR/vantor-k6-control when the runtime folder is usable, otherwise the folder
         "vantor-k6-control" in the user's application-data folder. */
@@ -42,8 +52,9 @@ public:
     ~SingleInstanceChannel();
 
     /** Becomes the listening panel, or hands commandLine to the one that runs. The receiver is
-        called on the message thread for every command line a later start sends. Blocks for at most
-        handOverTimeoutMs while another panel holds the lock without answering. */
+        called on the message thread for the command lines later starts send, alike ones that are
+        still waiting merged into the first. Blocks for at most handOverTimeoutMs, whatever the
+        other side does. */
     Outcome claimOrHandOver(const juce::String& commandLine, Receiver receiver);
 
     /** Stops taking command lines but keeps the lock, so a start during shut-down waits for the
@@ -56,6 +67,9 @@ public:
     /** Why the channel is unavailable or the hand-over failed; empty otherwise. */
     juce::String getProblem() const { return problem; }
 
+    /** Command lines taken but not yet passed to the receiver. */
+    int pendingHandOvers() const;
+
     juce::File getFolder() const { return folder; }
     juce::File getSocketFile() const { return folder.getChildFile(socketName); }
     juce::File getLockFile() const { return folder.getChildFile(lockName); }
@@ -64,15 +78,31 @@ public:
     static constexpr const char* lockName = "panel.lock";
 
     int handOverTimeoutMs = 10000;  // a first start can spend seconds in its constructor
-    int connectionTimeoutMs = 2000; // one sender may hold the listener this long
+    int connectionTimeoutMs = 2000; // a sender has this long to send its command line
+    int slowSenderMs = 200;         // after this long a sender may be dropped for a newer one
     int retryIntervalMs = 20;
 
 private:
-    struct Delivery
+    /** Shared with the message thread's callback, which may run after the channel is gone. */
+    struct Delivery : std::enable_shared_from_this<Delivery>
     {
+        void enqueue(const juce::String& commandLine);
+        void deliverPending();
+
         Receiver receiver;
         std::atomic<bool> active{true};
+        std::mutex lock;
+        std::vector<std::pair<int, juce::String>> pending; // kind and first command line of it
+        bool posted = false;
     };
+
+    struct Connection
+    {
+        int fd;
+        double opened;
+        std::string bytes;
+    };
+    double deadlineOf(const Connection& c) const { return c.opened + connectionTimeoutMs; }
 
     bool preparePrivateFolder();
     bool tryLock();
@@ -84,7 +114,9 @@ private:
     };
     Attempt tryHandOver(const juce::String& commandLine, Outcome& outcome, double deadline);
     void listen();
-    void serve(int connection);
+    void accept(std::vector<Connection>& connections);
+    /** Takes what the sender has sent; false once it is done with: answered, dropped or gone. */
+    bool read(Connection& connection);
 
     juce::File folder;
     juce::String problem;

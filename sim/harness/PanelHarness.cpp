@@ -3,8 +3,10 @@
 //
 //   vantor_panel_harness [--width W] [--height H] [--scale S] [--seconds N]
 //                        [--screenshot out.png] [--no-device] [--side-panel]
+//                        [--settings-folder DIR]
 //
-// Without --seconds it runs until the window is closed.
+// Without --seconds it runs until the window is closed. The settings and snapshots stay from one
+// run to the next in a folder of their own (see defaultSettingsFolder), never in a real panel's.
 #include "MainComponent.h"
 #include "PanelLayout.h"
 #include "PanelSimRig.h"
@@ -22,7 +24,19 @@ struct Options
     juce::File screenshot;
     bool device = true;
     bool sidePanel = false;
+    juce::File settingsFolder;
 };
+
+/** $XDG_STATE_HOME/vantor-k6-control-simulated, else ~/.local/state/vantor-k6-control-simulated. */
+juce::File defaultSettingsFolder()
+{
+    const auto state = juce::SystemStats::getEnvironmentVariable("XDG_STATE_HOME", {});
+    const auto base =
+        juce::File::isAbsolutePath(state)
+            ? juce::File(state)
+            : juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".local/state");
+    return base.getChildFile("vantor-k6-control-simulated");
+}
 
 bool parse(const juce::StringArray& args, Options& options)
 {
@@ -55,6 +69,8 @@ bool parse(const juce::StringArray& args, Options& options)
             options.device = false;
         else if (arg == "--side-panel")
             options.sidePanel = true;
+        else if (arg == "--settings-folder")
+            options.settingsFolder = juce::File::getCurrentWorkingDirectory().getChildFile(value());
         else
         {
             std::cerr << "unknown option " << arg << "\n";
@@ -65,6 +81,9 @@ bool parse(const juce::StringArray& args, Options& options)
     if (!heightGiven)
         options.height =
             juce::roundToInt(options.width * double(PanelLayout::designHeight) / PanelLayout::designWidth);
+
+    if (options.settingsFolder == juce::File())
+        options.settingsFolder = defaultSettingsFolder();
 
     return options.width > 0 && options.height > 0;
 }
@@ -99,17 +118,19 @@ int main(int argc, char** argv)
     if (!parse(args, options))
     {
         std::cerr << "usage: vantor_panel_harness [--width W] [--height H] [--scale S] [--seconds N] "
-                     "[--screenshot out.png] [--no-device] [--side-panel]\n";
+                     "[--screenshot out.png] [--no-device] [--side-panel] [--settings-folder DIR]\n";
         return 2;
     }
 
     vantor::test::internWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;
 
-    // The harness keeps its settings apart from a real panel's.
-    const juce::TemporaryFile settingsFolder;
-    settingsFolder.getFile().createDirectory();
-    SettingsLocation::setApplicationDataFolder(settingsFolder.getFile());
+    if (!options.settingsFolder.createDirectory())
+    {
+        std::cerr << "cannot make the settings folder " << options.settingsFolder.getFullPathName() << "\n";
+        return 2;
+    }
+    SettingsLocation::setApplicationDataFolder(options.settingsFolder);
 
     int result = 0;
     {

@@ -37,6 +37,18 @@ std::optional<unsigned long> wholeNumber(const std::string& text)
     return std::strtoul(t.c_str(), nullptr, 10);
 }
 
+// Limits of what a USB sound card can report: a channel cluster counts its channels in one byte,
+// no sample is wider than 64 bits, and no rate is above the highest the rate setter takes.
+constexpr unsigned long maxChannels = 255;
+constexpr unsigned long maxBits = 64;
+constexpr unsigned long maxRate = 768000;
+
+std::optional<unsigned long> numberWithin(const std::string& text, unsigned long highest)
+{
+    const auto value = wholeNumber(text);
+    return value && *value > 0 && *value <= highest ? value : std::nullopt;
+}
+
 /** Bits of a sample format name: S16_LE, S24_3LE, S32_LE, U8, FLOAT_LE. */
 uint32_t formatBits(const std::string& format)
 {
@@ -54,19 +66,21 @@ uint32_t formatBits(const std::string& format)
     while (end < format.size() && end < 4 && format[end] >= '0' && format[end] <= '9')
         ++end;
 
-    return uint32_t(wholeNumber(format.substr(1, end - 1)).value_or(0));
+    return uint32_t(numberWithin(format.substr(1, end - 1), maxBits).value_or(0));
 }
 
+/** "44100, 48000" or "8000 - 96000 (continuous)"; a later line replaces an earlier one. */
 void parseRates(const std::string& text, StreamFormat& format)
 {
     format.rates.clear();
+    format.continuous = false;
     const auto dash = text.find(" - ");
 
     if (dash != std::string::npos)
     {
-        const auto low = wholeNumber(text.substr(0, dash));
+        const auto low = numberWithin(text.substr(0, dash), maxRate);
         const auto rest = trim(text.substr(dash + 3));
-        const auto high = wholeNumber(rest.substr(0, rest.find(' ')));
+        const auto high = numberWithin(rest.substr(0, rest.find(' ')), maxRate);
 
         if (low && high && *low <= *high)
         {
@@ -81,7 +95,7 @@ void parseRates(const std::string& text, StreamFormat& format)
     std::string item;
 
     while (std::getline(list, item, ','))
-        if (auto rate = wholeNumber(item); rate && *rate > 0)
+        if (auto rate = numberWithin(item, maxRate))
             format.rates.push_back(double(*rate));
 }
 } // namespace
@@ -98,45 +112,58 @@ CardStreams parseStreamInfo(const std::string& text)
 {
     CardStreams streams;
     std::vector<StreamFormat>* direction = nullptr;
+    std::optional<StreamFormat> altset; // the alternate setting being read
     std::stringstream lines(text);
     std::string line;
+
+    // Each alternate setting stands on its own: it is kept only when it named everything a
+    // stream needs, and nothing of it carries over to the next.
+    const auto finishAltset = [&]
+    {
+        if (altset && altset->channels > 0 && altset->bits > 0 && !altset->rates.empty())
+            direction->push_back(std::move(*altset));
+
+        altset.reset();
+    };
 
     while (std::getline(lines, line))
     {
         const auto t = trim(line);
 
-        if (t == "Playback:")
-            direction = &streams.playback;
-        else if (t == "Capture:")
-            direction = &streams.capture;
-        else if (direction == nullptr)
-            continue;
+        if (t == "Playback:" || t == "Capture:")
+        {
+            finishAltset();
+            direction = t == "Playback:" ? &streams.playback : &streams.capture;
+        }
         // "Altset 2" opens a format; "Altset = 2" is the running stream's status.
         else if (startsWith(t, "Altset ") && t.find('=') == std::string::npos)
-            direction->emplace_back();
-        else if (direction->empty())
+        {
+            finishAltset();
+
+            if (direction != nullptr)
+                altset.emplace();
+        }
+        else if (startsWith(t, "Interface ") || startsWith(t, "Status:"))
+            finishAltset();
+        else if (!altset)
             continue;
         else if (startsWith(t, "Format: "))
         {
-            if (direction->back().bits == 0)
-                direction->back().bits = formatBits(trim(t.substr(8)));
+            if (altset->bits == 0)
+                altset->bits = formatBits(trim(t.substr(8)));
         }
         else if (startsWith(t, "Channels: "))
-            direction->back().channels = uint32_t(wholeNumber(t.substr(10)).value_or(0));
+            altset->channels = uint32_t(numberWithin(t.substr(10), maxChannels).value_or(0));
         else if (startsWith(t, "Bits: "))
         {
-            if (auto bits = wholeNumber(t.substr(6)); bits && *bits > 0 && *bits <= 64)
-                direction->back().bits = uint32_t(*bits);
+            if (auto bits = numberWithin(t.substr(6), maxBits))
+                altset->bits = uint32_t(*bits);
         }
         else if (startsWith(t, "Rates: "))
-            parseRates(t.substr(7), direction->back());
+            parseRates(t.substr(7), *altset);
     }
 
-    for (auto* formats : {&streams.playback, &streams.capture})
-        formats->erase(std::remove_if(formats->begin(), formats->end(),
-                                      [](const StreamFormat& f) { return f.channels == 0 || f.bits == 0; }),
-                       formats->end());
-
+    finishAltset();
     return streams;
 }
 

@@ -24,7 +24,8 @@ struct StreamFormat
 
 struct CardStreams
 {
-    std::vector<StreamFormat> playback, capture; // one entry per alternate setting with channels
+    // One entry per alternate setting that names its channels, its sample size and a rate.
+    std::vector<StreamFormat> playback, capture;
 };
 
 /** Reads /proc/asound/cardN/stream0. */
