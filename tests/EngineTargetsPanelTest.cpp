@@ -499,10 +499,13 @@ TEST_F(PanelTargets, EncoderStepsMoveTheFadersAndJumpsPlaceTheKnob)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(c.m_playbackFaders[i]->getValue(), raised[i]) << i;
     received(16, isCrosspoint);
+    ASSERT_TRUE(settle()); // the refresh after the echoes is done before the faders are set again
     EXPECT_NEAR(deviceDb(0, 4), -8.0, 0.01);
 
     // No room above the loudest playback fader: the inputs go down instead.
     c.m_playbackFaders[0]->setValue(-1.0, juce::dontSendNotification);
+    for (auto* fader : c.m_inputFaders)
+        fader->setValue(-30.0, juce::dontSendNotification);
     rig.mixer().sendEncoderTarget(0);
     rig.mixer().sendEncoderPosition(44);
     EXPECT_TRUE(runUntil([&] { return c.m_inputFaders[3]->getValue() == -32.0; }));
@@ -682,7 +685,7 @@ TEST_F(PanelTargets, ADisabledSurfaceTakesNoInputButTheBurgerButton)
     ASSERT_TRUE(settle());
 
     c.enableAllElements(false); // "Looking for Device"
-    EXPECT_EQ(controlsTakingInput(c), juce::StringArray("burgerButton"));
+    EXPECT_EQ(controlsTakingInput(c).joinIntoString(", "), "burgerButton");
 
     // Enabled again, the linked pair shows its balance in place of its pans.
     c.enableAllElements(true);
