@@ -19,26 +19,29 @@ bool isReadBack(std::uint8_t command)
     return MixerSysExCommand::isCrosspoint(command) || command == MixerSysExCommand::outputLevel ||
            command == MixerSysExCommand::routingAndPhase;
 }
-
-bool sameBytes(const std::vector<std::uint8_t>& bytes, const juce::MidiMessage& message)
-{
-    return (int)bytes.size() == message.getRawDataSize() &&
-           std::equal(bytes.begin(), bytes.end(), message.getRawData());
-}
 } // namespace
+
+bool SentEchoes::Sent::is(const juce::MidiMessage& message) const
+{
+    return size == message.getRawDataSize() &&
+           std::equal(bytes.begin(), bytes.begin() + size, message.getRawData());
+}
 
 void SentEchoes::sent(const juce::MidiMessage& message, juce::uint32 nowMs)
 {
     const auto command = MixerSysEx::commandOf(message);
-    if (!command || !isReadBack(*command))
+    if (!command || !isReadBack(*command) || message.getRawDataSize() > maxBytes)
         return;
 
     forgetExpired(nowMs);
     if (pending.size() >= capacity)
         pending.pop_front();
 
-    const auto* data = message.getRawData();
-    pending.push_back({{data, data + message.getRawDataSize()}, nowMs});
+    Sent sent;
+    sent.size = message.getRawDataSize();
+    std::copy(message.getRawData(), message.getRawData() + sent.size, sent.bytes.begin());
+    sent.timeMs = nowMs;
+    pending.push_back(sent);
 }
 
 bool SentEchoes::takeEcho(const juce::MidiMessage& message, juce::uint32 nowMs)
@@ -46,8 +49,8 @@ bool SentEchoes::takeEcho(const juce::MidiMessage& message, juce::uint32 nowMs)
     forgetExpired(nowMs);
 
     // The interface echoes in the order it was sent to, so an echo is mostly the oldest.
-    const auto echoed = std::find_if(pending.begin(), pending.end(),
-                                     [&](const Sent& sent) { return sameBytes(sent.bytes, message); });
+    const auto echoed =
+        std::find_if(pending.begin(), pending.end(), [&](const Sent& sent) { return sent.is(message); });
     if (echoed == pending.end())
         return false;
 

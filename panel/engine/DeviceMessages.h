@@ -2,9 +2,9 @@
 
 #include "LevelSenders.h"
 
+#include <array>
 #include <bitset>
 #include <deque>
-#include <vector>
 
 /** Applies the interface's reports to the panel's model. Runs on the message
     thread over the messages the MIDI input thread queued. Reports that need
@@ -32,10 +32,16 @@ public:
     bool takeEcho(const juce::MidiMessage& message, juce::uint32 nowMs);
 
 private:
+    // Every message kept is a short system-exclusive message: no allocation per send.
+    static constexpr int maxBytes = 16;
+
     struct Sent
     {
-        std::vector<std::uint8_t> bytes;
+        std::array<std::uint8_t, maxBytes> bytes{};
+        int size = 0;
         juce::uint32 timeMs = 0;
+
+        bool is(const juce::MidiMessage& message) const;
     };
 
     void forgetExpired(juce::uint32 nowMs);
