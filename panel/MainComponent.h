@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AboutWindow.h"
+#include "DeviceMessages.h"
 #include "LinkingModel.h"
 #include "MIDISignalLED.h"
 #include "MainTimerId.h"
@@ -355,6 +356,8 @@ public:
     juce::Component::SafePointer<VantorSettingsWindow> m_settingsWindow;
     juce::Component::SafePointer<juce::DialogWindow> m_settingsDialog;
     bool m_ignoreDeviceLevels = true;
+    // The interface echoes what it is sent; these echoes leave the model alone.
+    DeviceMessages::SentEchoes m_sentEchoes;
     // Read on the MIDI input thread.
     std::atomic<bool> m_ignoreMidiInput{false};
     juce::Component::SafePointer<VantorSnapshotWindow> m_snapshotWindow;

@@ -135,6 +135,14 @@ void MainComponent::enableAllElements(bool enable)
     setAll(m_hSliders2);
     setAll(m_vuMeters);
 
+    // The balance sliders of the input pairs show only for a linked pair: the
+    // stereo switches below show them again.
+    for (auto* balance : {&m_stereoBalance12, &m_stereoBalance12b, &m_stereoBalance34, &m_stereoBalance34b})
+    {
+        balance->setEnabled(enable);
+        balance->setVisible(false);
+    }
+
     for (auto* button : m_soloInButtons)
         hide(button);
 

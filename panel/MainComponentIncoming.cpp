@@ -70,6 +70,8 @@ void MainComponent::handleProtocolMessage(const juce::MidiMessage& message)
     DeviceMessages::Model model{m_sourceVolumeArray, m_outputVolumeArray,  m_outputMuteArray,
                                 m_outputSoloArray,   m_meterLevels,        m_mixer,
                                 m_encoderTarget,     m_ignoreDeviceLevels, m_muteAllButton.getToggleState()};
+    model.echoes = &m_sentEchoes;
+    model.nowMs = juce::Time::getMillisecondCounter();
     DeviceMessages::Refresh refresh;
     const auto action = DeviceMessages::apply(message, model, refresh);
 

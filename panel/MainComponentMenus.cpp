@@ -3,6 +3,7 @@
 #include "MainComponent.h"
 
 #include "PanelEvents.h"
+#include "PanelLifecycle.h"
 #include "PanelMenus.h"
 #include "PanelStrings.h"
 #include "SettingsLocation.h"
@@ -208,7 +209,7 @@ void MainComponent::menuItemSelected(int menuItemID, int)
 
     case Id::allowHardwareControl:
         // Nothing is sent here: the periodic save tells the interface.
-        m_allowHardwareControl = !m_allowHardwareControl;
+        PanelLifecycle::toggleHardwareControl(*this);
         break;
 
     case Id::routelinePresetOpen:

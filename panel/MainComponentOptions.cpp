@@ -6,6 +6,7 @@
 #include "MixEncoder.h"
 #include "MixerOptions.h"
 #include "PanelLevelHelpers.h"
+#include "PanelLifecycle.h"
 #include "StripLevels.h"
 #include "TargetGroups.h"
 
@@ -94,10 +95,12 @@ void MainComponent::setInputChannelMonoStereo(juce::ImageButton* stereoButton)
             const bool was = linkFlags[t] != 0;
             linkFlags[t] = on ? 1 : 0;
 
-            m_hSliders1[firstStrip]->setVisible(!on);
-            m_hSliders1[firstStrip + 1]->setVisible(!on);
-            balance.setVisible(on);
-            mirror.setVisible(on);
+            // A linked pair's balance sliders stand in for its pan sliders; a
+            // disabled surface shows neither.
+            m_hSliders1[firstStrip]->setVisible(m_elementsEnabled && !on);
+            m_hSliders1[firstStrip + 1]->setVisible(m_elementsEnabled && !on);
+            balance.setVisible(m_elementsEnabled && on);
+            mirror.setVisible(m_elementsEnabled && on);
 
             // Re-applying a link the target already has sends nothing.
             if (was == on)
@@ -180,9 +183,9 @@ void MainComponent::setRoutingModeAB(juce::Button* button)
     const MixerOptions::RoutingABBackup backup{m_routingABBackup, m_routingABMuteBackup,
                                                m_routingABBackupValid};
     if ((button != nullptr ? button : &m_routingABButton)->getToggleState())
-        MixerOptions::routingABOn(m_sourceVolumeArray, m_sourceMuteArray, backup);
+        MixerOptions::routingABOn(m_sourceVolumeArray, PanelLifecycle::muteAllOf(*this), backup);
     else
-        MixerOptions::routingABOff(m_sourceVolumeArray, m_sourceMuteArray, backup);
+        MixerOptions::routingABOff(m_sourceVolumeArray, PanelLifecycle::muteAllOf(*this), backup);
 
     sendAllSourceLevelsDownToHW(true);
     PanelLevels::refreshMiniMixers(*this);
@@ -198,7 +201,7 @@ void MainComponent::setRoutingMode34(juce::Button* button)
 
     if ((button != nullptr ? button : &m_routing34Button)->getToggleState())
     {
-        MixerOptions::routing34On(m_sourceVolumeArray, m_sourceMuteArray, backup);
+        MixerOptions::routing34On(m_sourceVolumeArray, PanelLifecycle::muteAllOf(*this), backup);
         setTargetOutput(out34, false);
 
         // HP2 joins the Out 3/4 group, unless it is in it already (a second
@@ -208,7 +211,7 @@ void MainComponent::setRoutingMode34(juce::Button* button)
     }
     else
     {
-        MixerOptions::routing34Off(m_sourceVolumeArray, m_sourceMuteArray, backup);
+        MixerOptions::routing34Off(m_sourceVolumeArray, PanelLifecycle::muteAllOf(*this), backup);
 
         // HP2 leaves only the group it was joined to: a group edit on HP2
         // anywhere else would join it there and copy another mix over it.

@@ -4,18 +4,28 @@
 #include "LevelSenders.h"
 #include "PanelLevelHelpers.h"
 
+namespace
+{
+/** Hands a setting to the link, remembering it so its echo is known as one. */
+void sendSetting(MainComponent& panel, const juce::MidiMessage& message)
+{
+    panel.m_sentEchoes.sent(message, juce::Time::getMillisecondCounter());
+    panel.m_midiConnection.send(message);
+}
+} // namespace
+
 void MainComponent::sendVolumeFromInputToSelectedOutputs(unsigned char source, unsigned char destination,
                                                          double dB, bool mute, bool solo)
 {
     LevelSenders::CrosspointModel model{m_sourceVolumeArray, m_sourceMuteArray, m_sourceSoloArray};
     if (const auto message = LevelSenders::crosspointMessage(model, source, destination, dB, mute, solo))
-        m_midiConnection.send(*message);
+        sendSetting(*this, *message);
 }
 
 void MainComponent::sendOutputVolume(char output, double dB, bool mute)
 {
     if (const auto message = LevelSenders::outputMessage(output, dB, mute))
-        m_midiConnection.send(*message);
+        sendSetting(*this, *message);
 }
 
 void MainComponent::setPhaseMode()
@@ -28,7 +38,7 @@ void MainComponent::setPhaseMode()
         if (m_phaseButtons[i]->getToggleState())
             settings.phaseInverted = (std::uint8_t)(settings.phaseInverted | (1 << i));
 
-    m_midiConnection.send(MixerSysEx::makeRoutingAndPhaseMessage(settings));
+    sendSetting(*this, MixerSysEx::makeRoutingAndPhaseMessage(settings));
 }
 
 void MainComponent::setInputChannelConfig()

@@ -112,6 +112,18 @@ void restoreInputType(const juce::PropertySet& settings, int input, int& remembe
 }
 } // namespace
 
+void PanelLifecycle::toggleHardwareControl(MainComponent& panel)
+{
+    panel.m_allowHardwareControl = !panel.m_allowHardwareControl;
+
+    // Written before the first link too, when the save still leaves the option alone.
+    if (auto* settings = panel.m_appProperties.getUserSettings())
+    {
+        settings->setValue(SettingsOnlyKey::enableContrlWhileUIopen, panel.m_allowHardwareControl);
+        SettingsStore::saveIfNeeded(*settings);
+    }
+}
+
 bool MainComponent::saveProperties()
 {
     if (m_savingProperties)

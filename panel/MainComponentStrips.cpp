@@ -30,6 +30,15 @@ void syncStripFader(MainComponent& panel, const StripLevels::EditTargets& edit, 
         fader->setValue(level, juce::dontSendNotification);
     }
 }
+
+/** The selected targets' strip records follow every move of the surface: a
+    refresh shows the record again and must find what the user set, not the
+    positions of the last target switch. */
+void keepStripRecords(MainComponent& panel, const StripLevels::EditTargets& edit)
+{
+    if (!edit.pointed)
+        panel.captureUIStateToTargets();
+}
 } // namespace
 
 void MainComponent::sliderPBValueChanged(VantorVSlider* level, juce::Slider* pan, char leftSource,
@@ -53,6 +62,7 @@ void MainComponent::sliderPBValueChanged(VantorVSlider* level, juce::Slider* pan
     if (pair >= 0)
         syncStripFader(*this, edit, 4 + pair, controls.level);
 
+    keepStripRecords(*this, edit);
     PanelLevels::refreshMiniMixers(*this);
 }
 
@@ -88,6 +98,7 @@ void MainComponent::sliderHWInValueChanged(VantorVSlider* level, juce::Slider* p
     }
 
     syncStripFader(*this, edit, source - 4, controls.level);
+    keepStripRecords(*this, edit);
     PanelLevels::refreshMiniMixers(*this);
 }
 
@@ -98,6 +109,7 @@ void MainComponent::sliderHWInStereoBalanceValueChanged(VantorVSlider* level, ju
     const auto edit = StripLevels::editTargets(m_selectedTargets, m_outputGroups, miniMixerOf(level));
     PanelLevels::sendStereoInputPair(*this, edit.targets, edit.pointed, level, balance, leftSource,
                                      rightSource, mute, solo);
+    keepStripRecords(*this, edit);
     PanelLevels::refreshMiniMixers(*this);
 }
 

@@ -90,9 +90,9 @@ void MainComponent::setTargetOutput(int target, bool groupEdit)
 
         if (edit.kind == TargetGroups::GroupEdit::joined)
         {
-            TargetGroups::copyTargetMix(
-                {m_sourceVolumeArray, m_sourceMuteArray, m_mixer.targetFlags, m_targetCopyState},
-                edit.copyFrom, target);
+            TargetGroups::copyTargetMix({m_sourceVolumeArray, m_sourceMuteArray, m_sourceMuteBackup,
+                                         m_mixer.targetFlags, m_targetCopyState},
+                                        edit.copyFrom, target);
             PanelLevels::refreshMiniMixers(*this);
         }
 

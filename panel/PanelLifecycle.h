@@ -14,6 +14,10 @@ inline MuteAllArrays muteAllOf(MainComponent& panel)
             panel.m_outputMuteBackup, panel.m_muteBackupValid};
 }
 
+/** The user switched "Allow hardware control": the choice goes into the
+    settings file at once, so that the restore after a link reads it back. */
+void toggleHardwareControl(MainComponent& panel);
+
 void periodicSave(MainComponent& panel);
 void restoreAfterLink(MainComponent& panel);
 void clearIgnoreLevels(MainComponent& panel);

@@ -153,9 +153,6 @@ TEST_F(PanelLevelsFixture, UnavailableSourcesAreSkippedPerTarget)
 
 TEST_F(PanelLevelsFixture, AnotherTargetsMiniMixerEditsThatTargetWithItsOwnMutes)
 {
-    // An echo of the sends would refresh the strip from the model, which this
-    // test has edited behind the surface's back; only the send itself counts.
-    rig.mixer().setEchoSettings(false);
     auto* slider = panel->m_miniMixerSliders[2][0]; // In 1 on target 2 (HP1)
     slider->setRange(-90.0, 0.0, 0.5);
     panel->m_sourceVolumeArray[4][0] = -20.0;

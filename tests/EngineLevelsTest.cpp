@@ -470,8 +470,8 @@ struct Incoming : Levels
 {
     DeviceMessages::Model model()
     {
-        return {volume, outputVolume,  outputMute,   outputSolo, meters,
-                mixer,  encoderTarget, ignoreLevels, muteAllOn};
+        return {volume,        outputVolume, outputMute, outputSolo, meters, mixer,
+                encoderTarget, ignoreLevels, muteAllOn,  &echoes,    nowMs};
     }
 
     DeviceMessages::Action apply(const Bytes& bytes)
@@ -486,6 +486,8 @@ struct Incoming : Levels
     bool ignoreLevels = false;
     bool muteAllOn = false;
     DeviceMessages::Refresh refresh;
+    DeviceMessages::SentEchoes echoes;
+    juce::uint32 nowMs = 1000;
 
     Incoming() { std::fill(std::begin(meters), std::end(meters), (std::uint8_t)255); }
 };
@@ -641,6 +643,42 @@ TEST(DeviceMessages, LevelsWaitForTheRestoreAndMutesForSoloAndMuteAll)
     allMuted.outputMute[4] = true;
     allMuted.apply(mixer({0x67, 0x20, 0x19, 0x4D})); // reports unmuted
     EXPECT_TRUE(allMuted.outputMute[4]);
+}
+
+// Echoes of the panel's own sends come back late: applied, the echo of an
+// older send would take a newer one back.
+TEST(DeviceMessages, EchoesOfTheSendsChangeNothing)
+{
+    Incoming in;
+    const Bytes older = mixer({0x24, 0x01, 0x00, 0x26}), newer = mixer({0x24, 0x01, 0x19, 0x4D});
+    const Bytes output = mixer({0x67, 0x24, 0x19, 0x4D}), routing = mixer({0x62, 0x01});
+    for (const auto& sent : {older, newer, output, routing, mixer({0x70, 0, 0x10, 0x00})})
+        in.echoes.sent(message(sent), in.nowMs);
+    const double newerDb = MixerSysEx::levelToDecibels(MixerSysEx::decodeCrosspoint(message(newer))->level);
+    in.volume[4][4] = newerDb; // as the newer send left it
+    in.outputMute[4] = false;
+
+    in.apply(older);
+    EXPECT_EQ(in.volume[4][4], newerDb);
+    EXPECT_TRUE(in.refresh.controls); // the surface is still shown as the model is
+    in.apply(output);
+    EXPECT_FALSE(in.outputMute[4]);
+    EXPECT_TRUE(in.refresh.outputs);
+    EXPECT_EQ(in.apply(routing).kind, DeviceMessages::Action::none);
+
+    // Each send is echoed once: the same bytes again are the interface's own
+    // report, and so is anything after the sends expired unechoed.
+    in.apply(older);
+    EXPECT_NE(in.volume[4][4], newerDb);
+    in.nowMs += DeviceMessages::SentEchoes::expiryMs + 1;
+    in.apply(newer);
+    EXPECT_EQ(in.volume[4][4], newerDb);
+    EXPECT_EQ(in.apply(routing).kind, DeviceMessages::Action::routing);
+
+    // Meters are never taken for echoes.
+    in.echoes.sent(message(mixer({0x70, 0, 0x10, 0x00})), in.nowMs);
+    in.apply(mixer({0x70, 0, 0x10, 0x00}));
+    EXPECT_EQ(in.meters[0], 0x10);
 }
 
 TEST(DeviceMessages, QueuedBatchInArrivalOrder)

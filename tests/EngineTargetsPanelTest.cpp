@@ -46,9 +46,7 @@ struct PanelTargets : vantor::test::LinkedPanelFixture
 {
     PanelTargets()
     {
-        // Echoes of what the panel sends would come back at any time and
-        // write the levels again; reports are sent explicitly where needed.
-        rig.mixer().setEchoSettings(false);
+        // The interface echoes every setting it is sent, as the real one does.
         rig.plugIn();
         panel = std::make_unique<MainComponent>();
         panel->setSize(942, 1292);
@@ -80,7 +78,36 @@ struct PanelTargets : vantor::test::LinkedPanelFixture
             rig.mixer().getMixerState().crosspointLevel[(size_t)source][(size_t)destination]);
     }
 
+    /** Until everything the panel sent reached the interface, every echo was
+        decoded and the refreshes the echoes started have run: a serial-number
+        request goes out last and its answer comes back last. */
+    bool settle()
+    {
+        const auto serial = "K6SETTLE" + juce::String(++settleCount);
+        rig.mixer().setSerialNumber(serial);
+        panel->m_midiConnection.send(MixerSysEx::makeSerialNumberRequest());
+        return runUntil(
+            [&]
+            {
+                return panel->m_mixer.serialNumber == serial && !panel->isTimerRunning(uiRefreshTimer) &&
+                       !panel->isTimerRunning(outputLevelRefreshTimer);
+            });
+    }
+
+    /** Mute-all clicked, and settled once both its delayed sends went out. */
+    void muteAll(bool on)
+    {
+        click(panel->m_muteAllButton, on);
+        EXPECT_TRUE(runUntil(
+            [&] {
+                return !panel->isTimerRunning(sendOutputLevelsTimer) &&
+                       !panel->isTimerRunning(sendSourceLevelsTimer);
+            }));
+        EXPECT_TRUE(settle());
+    }
+
     std::unique_ptr<MainComponent> panel;
+    int settleCount = 0;
 };
 
 juce::Array<juce::Array<int>> groups(std::initializer_list<std::initializer_list<int>> lists)
@@ -217,11 +244,11 @@ TEST_F(PanelTargets, EnablingReappliesALinkOfAnySelectedTarget)
     auto& c = *panel;
     c.setTargetOutput(0, false);
     c.setTargetOutput(1, true); // targets 0 and 1 grouped and selected
+    ASSERT_TRUE(settle());      // what was sent is back before the model is set up
     c.m_mixer.targetFlags.targetStereoMon12[0] = 0;
     c.m_mixer.targetFlags.targetStereoMon12[1] = 1;
     c.m_sourceVolumeArray[4][4] = -6.0;
     c.m_sourceVolumeArray[5][5] = -12.0;
-    received(2 * 96, isCrosspoint);
     rig.mixer().clearReceivedMessages();
 
     c.enableAllElements(true);
@@ -318,7 +345,7 @@ TEST_F(PanelTargets, RoutingABExchangesTheOutputsAndRestoresThemExactly)
     c.m_sourceMuteArray[1][5] = true;
     // The model holds what the interface reads back once everything was sent.
     c.sendAllSourceLevelsDownToHW(true);
-    received(100, isCrosspoint);
+    ASSERT_TRUE(settle());
     double before[12][8];
     std::memcpy(before, c.m_sourceVolumeArray, sizeof before);
     const auto deviceBefore = rig.mixer().getMixerState();
@@ -326,7 +353,8 @@ TEST_F(PanelTargets, RoutingABExchangesTheOutputsAndRestoresThemExactly)
 
     click(c.m_routingABButton, true);
     EXPECT_EQ(receivedCommand(1, 0x62).back().getRawData()[6], 0x01);
-    received(96, isCrosspoint);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(received(0, isCrosspoint).size(), 96u);
     EXPECT_NEAR(deviceDb(0, 6), -6.0, 0.01);
     EXPECT_NEAR(deviceDb(2, 4), 0.0, 0.01);
     EXPECT_TRUE(rig.mixer().getMixerState().crosspointMuted[1][7]);
@@ -334,7 +362,9 @@ TEST_F(PanelTargets, RoutingABExchangesTheOutputsAndRestoresThemExactly)
 
     rig.mixer().clearReceivedMessages();
     click(c.m_routingABButton, false);
-    received(96, isCrosspoint);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(received(0, isCrosspoint).size(), 96u);
+    EXPECT_FALSE(c.m_routingABButton.getToggleState());
     EXPECT_EQ(std::memcmp(before, c.m_sourceVolumeArray, sizeof before), 0);
     EXPECT_TRUE(c.m_sourceMuteArray[1][5]);
     EXPECT_FALSE(c.m_sourceMuteArray[1][7]);
@@ -469,14 +499,202 @@ TEST_F(PanelTargets, EncoderStepsMoveTheFadersAndJumpsPlaceTheKnob)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(c.m_playbackFaders[i]->getValue(), raised[i]) << i;
     received(16, isCrosspoint);
+    ASSERT_TRUE(settle()); // the refresh after the echoes is done before the faders are set again
     EXPECT_NEAR(deviceDb(0, 4), -8.0, 0.01);
 
     // No room above the loudest playback fader: the inputs go down instead.
     c.m_playbackFaders[0]->setValue(-1.0, juce::dontSendNotification);
+    for (auto* fader : c.m_inputFaders)
+        fader->setValue(-30.0, juce::dontSendNotification);
     rig.mixer().sendEncoderTarget(0);
     rig.mixer().sendEncoderPosition(44);
     EXPECT_TRUE(runUntil([&] { return c.m_inputFaders[3]->getValue() == -32.0; }));
     EXPECT_EQ(c.m_playbackFaders[1]->getValue(), -18.0);
+}
+
+// A pair linked as stereo is one fader, on the mini mixers too: showing its
+// target again or enabling the surface again keeps a balance left of centre.
+TEST_F(PanelTargets, ALinkedPairKeepsItsLevelWhenItsTargetIsShownAgain)
+{
+    auto& c = *panel;
+    click(c.m_stereo12, true);
+    c.m_vSliders1[0]->setValue(-10.0, juce::sendNotificationSync);
+    c.m_stereoBalance12.setValue(-0.5, juce::sendNotificationSync);
+    ASSERT_TRUE(settle());
+    ASSERT_NEAR(deviceDb(5, 5), -55.0, 0.05); // 16-bit steps are coarse down there
+
+    const std::pair<const char*, std::function<void()>> shownAgain[] = {
+        {"target clicked", [&] { c.m_targetButtons[0]->onClick(); }},
+        {"surface enabled", [&] { c.enableAllElements(true); }},
+    };
+
+    double balance = -0.5;
+    for (const auto& [what, showAgain] : shownAgain)
+    {
+        showAgain();
+        for (auto* slider :
+             {c.m_vSliders1[0], c.m_vSliders1[1], c.m_miniMixerSliders[0][0], c.m_miniMixerSliders[0][1]})
+            EXPECT_EQ(slider->getValue(), -10.0) << what << " " << slider->getName();
+        EXPECT_NEAR(c.m_stereoBalance12.getValue(), balance, 1e-9) << what;
+
+        // The next nudge of the balance starts from the pair's own level.
+        balance += 0.1;
+        rig.mixer().clearReceivedMessages();
+        c.m_stereoBalance12.setValue(balance, juce::sendNotificationSync);
+        ASSERT_TRUE(settle());
+        EXPECT_NEAR(deviceDb(4, 4), -10.0, 0.01) << what;
+        EXPECT_NEAR(deviceDb(5, 5), -10.0 + 90.0 * balance, 0.05) << what;
+        EXPECT_EQ(c.m_vSliders1[1]->getValue(), -10.0) << what;
+        EXPECT_NEAR(c.m_stereoBalance12b.getValue(), balance, 1e-9) << what;
+    }
+}
+
+// The interface echoes every level: the refresh that follows must show what
+// the user set, not positions remembered from the last target switch.
+TEST_F(PanelTargets, EchoesOfThePanelsOwnSendsChangeNothingOnTheSurface)
+{
+    auto& c = *panel;
+    c.m_targetButtons[0]->onClick();                             // the user picks Out 1/2
+    c.m_hSliders1[0]->setValue(1.0, juce::sendNotificationSync); // In 1 full right
+    c.m_vSliders1[0]->setValue(-10.0, juce::sendNotificationSync);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(c.m_vSliders1[0]->getValue(), -10.0);
+    EXPECT_EQ(c.m_hSliders1[0]->getValue(), 1.0);
+
+    // Any later report refreshes the surface the same way.
+    rig.mixer().sendToHost(MixerSysEx::makeCrosspointMessage(8, 6, 100, false));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(c.m_hSliders1[0]->getValue(), 1.0);
+
+    // Up to 0 dB: the left side stays silent.
+    c.m_vSliders1[0]->setValue(0.0, juce::sendNotificationSync);
+    ASSERT_TRUE(settle());
+    EXPECT_NEAR(deviceDb(4, 4), -90.3, 0.01);
+    EXPECT_NEAR(deviceDb(4, 5), 0.0, 0.01);
+    EXPECT_EQ(c.m_hSliders1[0]->getValue(), 1.0);
+}
+
+// Mute-all keeps a copy of the mutes to give back; a routing switch or a join
+// while it is on must move that copy as it moves the mutes themselves.
+TEST_F(PanelTargets, RoutingSwitchesUnderMuteAllLeaveTheMutesAsWithoutIt)
+{
+    auto& c = *panel;
+    click(*c.m_muteInButtons[4], true); // DAW 1/2 muted on Out 1/2
+    ASSERT_TRUE(settle());
+    bool before[12][8];
+    std::memcpy(before, c.m_sourceMuteArray, sizeof before);
+    const auto deviceBefore = rig.mixer().getMixerState().crosspointMuted;
+
+    muteAll(true);
+    click(c.m_routingABButton, true);
+    muteAll(false);
+
+    // DAW 1/2 now feeds Out 3/4, still muted; Out 1/2 has Out 3/4's open mix.
+    const auto& device = rig.mixer().getMixerState().crosspointMuted;
+    for (int s : {0, 1})
+    {
+        EXPECT_TRUE(c.m_sourceMuteArray[s][6] && c.m_sourceMuteArray[s][7]) << s;
+        EXPECT_TRUE(device[(size_t)s][6] && device[(size_t)s][7]) << s;
+        EXPECT_FALSE(device[(size_t)s][4] || device[(size_t)s][5]) << s;
+    }
+    EXPECT_FALSE(c.m_muteInButtons[4]->getToggleState());
+
+    // Off again, as mute-all's on and off had never been.
+    muteAll(true);
+    click(c.m_routingABButton, false);
+    muteAll(false);
+    EXPECT_EQ(std::memcmp(before, c.m_sourceMuteArray, sizeof before), 0);
+    EXPECT_EQ(rig.mixer().getMixerState().crosspointMuted, deviceBefore);
+    EXPECT_TRUE(c.m_muteInButtons[4]->getToggleState());
+
+    // HP2 takes Out 3/4's mutes with its mix, and gives them back.
+    c.setTargetOutput(1, false);
+    click(*c.m_muteInButtons[5], true); // DAW 3/4 muted on Out 3/4
+    ASSERT_TRUE(settle());
+    std::memcpy(before, c.m_sourceMuteArray, sizeof before);
+    muteAll(true);
+    click(c.m_routing34Button, true);
+    muteAll(false);
+    EXPECT_TRUE(c.m_sourceMuteArray[2][2] && c.m_sourceMuteArray[3][3]);
+    EXPECT_TRUE(rig.mixer().getMixerState().crosspointMuted[2][2]);
+    muteAll(true);
+    click(c.m_routing34Button, false);
+    muteAll(false);
+    EXPECT_EQ(std::memcmp(before, c.m_sourceMuteArray, sizeof before), 0);
+}
+
+TEST_F(PanelTargets, AJoinUnderMuteAllGivesTheTargetTheLeadersMutes)
+{
+    auto& c = *panel;
+    c.setTargetOutput(2, false);
+    click(*c.m_muteInButtons[0], true); // In 1 muted on HP1 alone
+    c.setTargetOutput(0, false);
+    click(*c.m_muteInButtons[4], true); // DAW 1/2 muted on Out 1/2
+    ASSERT_TRUE(settle());
+
+    muteAll(true);
+    {
+        ScopedAlt alt;
+        c.m_targetButtons[2]->onClick(); // HP1 joins Out 1/2
+    }
+    muteAll(false);
+
+    const auto& device = rig.mixer().getMixerState().crosspointMuted;
+    for (int s = 0; s < 12; ++s)
+    {
+        EXPECT_EQ(c.m_sourceMuteArray[s][0], c.m_sourceMuteArray[s][4]) << s;
+        EXPECT_EQ(c.m_sourceMuteArray[s][1], c.m_sourceMuteArray[s][5]) << s;
+        EXPECT_EQ(device[(size_t)s][0], device[(size_t)s][4]) << s;
+    }
+    EXPECT_TRUE(device[0][0]);
+    EXPECT_FALSE(device[4][0]);
+    EXPECT_EQ(c.m_selectedTargets, juce::Array<int>({0, 2}));
+    EXPECT_TRUE(c.m_muteInButtons[4]->getToggleState());
+    EXPECT_FALSE(c.m_muteInButtons[0]->getToggleState());
+}
+
+namespace
+{
+/** The controls a user could reach: shown all the way up to the panel, and enabled. */
+juce::StringArray controlsTakingInput(juce::Component& parent)
+{
+    juce::StringArray names;
+    for (auto* child : parent.getChildren())
+    {
+        if (!child->isVisible())
+            continue;
+
+        const bool control = dynamic_cast<juce::Button*>(child) != nullptr ||
+                             dynamic_cast<juce::Slider*>(child) != nullptr ||
+                             dynamic_cast<juce::ComboBox*>(child) != nullptr ||
+                             dynamic_cast<juce::TextEditor*>(child) != nullptr;
+        if (control && child->isEnabled())
+            names.add(child->getName());
+
+        names.addArray(controlsTakingInput(*child));
+    }
+    return names;
+}
+} // namespace
+
+TEST_F(PanelTargets, ADisabledSurfaceTakesNoInputButTheBurgerButton)
+{
+    auto& c = *panel;
+    click(c.m_stereo12, true);
+    c.m_vSliders1[0]->setValue(-10.0, juce::sendNotificationSync);
+    ASSERT_TRUE(settle());
+
+    c.enableAllElements(false); // "Looking for Device"
+    EXPECT_EQ(controlsTakingInput(c).joinIntoString(", "), "burgerButton");
+
+    // Enabled again, the linked pair shows its balance in place of its pans.
+    c.enableAllElements(true);
+    for (auto* balance : {&c.m_stereoBalance12, &c.m_stereoBalance12b})
+        EXPECT_TRUE(balance->isVisible() && balance->isEnabled());
+    EXPECT_FALSE(c.m_hSliders1[0]->isVisible() || c.m_hSliders1[1]->isVisible());
+    EXPECT_FALSE(c.m_stereoBalance34.isVisible() || c.m_stereoBalance34b.isVisible());
+    EXPECT_TRUE(c.m_hSliders1[2]->isVisible() && c.m_hSliders1[2]->isEnabled());
+    EXPECT_NEAR(deviceDb(4, 4), -10.0, 0.01);
 }
 
 TEST_F(PanelTargets, ScreenshotOfTheLinkedSurface)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -230,6 +231,7 @@ TEST(TargetGroups, AJoiningTargetTakesTheLeadersColumnsMutesAndFlags)
 {
     double volume[12][8];
     bool mute[12][8]{};
+    bool muteAllCopy[12][8]{};
     juce::uint8 copyState[4][4]{};
     Vantork6Mixer::TargetFlags flags;
     std::memcpy(volume, static_default_volume_array_VC, sizeof(volume));
@@ -237,17 +239,19 @@ TEST(TargetGroups, AJoiningTargetTakesTheLeadersColumnsMutesAndFlags)
     volume[4][4] = -6.0;  // In 1 -> Out 1 on target 0
     volume[9][5] = -20.0; // VC out 2 -> Out 2
     mute[0][4] = true;
+    muteAllCopy[1][5] = true;
     flags.targetStereoMon34[0] = 1;
     flags.targetPBVCMono[2][0] = 1;
     copyState[0][2] = 9;
 
-    TargetGroups::copyTargetMix({volume, mute, flags, copyState}, 0, 2);
+    TargetGroups::copyTargetMix({volume, mute, muteAllCopy, flags, copyState}, 0, 2);
 
     for (int s = 0; s < 12; ++s)
     {
         EXPECT_EQ(volume[s][0], volume[s][4]) << s;
         EXPECT_EQ(volume[s][1], volume[s][5]) << s;
         EXPECT_EQ(mute[s][0], mute[s][4]) << s;
+        EXPECT_EQ(muteAllCopy[s][1], muteAllCopy[s][5]) << s; // the mutes mute-all gives back
     }
     EXPECT_EQ(volume[8][0], -90.0); // VC out 1's own HP1 route was replaced
     EXPECT_EQ(volume[10][2], 0.0);  // other targets keep theirs
@@ -338,9 +342,13 @@ struct RoutingFixture
 
     MixerOptions::RoutingABBackup ab() { return {abLevels, abMutes, abValid}; }
     MixerOptions::Routing34Backup r34() { return {r34Levels, r34Mutes, r34Valid}; }
+    MuteAllArrays mutes() { return {mute, outputMute, muteAllCopy, outputMuteAllCopy, muteAllOn}; }
 
     double volume[12][8];
     bool mute[12][8];
+    bool muteAllCopy[12][8]{};
+    bool outputMute[8]{}, outputMuteAllCopy[8]{};
+    bool muteAllOn = false;
     double abLevels[4][12]{};
     bool abMutes[4][12]{};
     bool abValid = false;
@@ -355,7 +363,7 @@ TEST(MixerOptions, RoutingABExchangesTheOutputsAndOffRestoresThemExactly)
     RoutingFixture f;
     RoutingFixture original;
 
-    MixerOptions::routingABOn(f.volume, f.mute, f.ab());
+    MixerOptions::routingABOn(f.volume, f.mutes(), f.ab());
     for (int s = 0; s < 12; ++s)
     {
         EXPECT_EQ(f.volume[s][6], original.volume[s][4]);
@@ -365,7 +373,7 @@ TEST(MixerOptions, RoutingABExchangesTheOutputsAndOffRestoresThemExactly)
     }
 
     f.volume[3][5] = -50.0; // edits while on are given up
-    MixerOptions::routingABOff(f.volume, f.mute, f.ab());
+    MixerOptions::routingABOff(f.volume, f.mutes(), f.ab());
     EXPECT_EQ(std::memcmp(f.volume, original.volume, sizeof(f.volume)), 0);
     EXPECT_EQ(std::memcmp(f.mute, original.mute, sizeof(f.mute)), 0);
     EXPECT_FALSE(f.abValid);
@@ -375,8 +383,8 @@ TEST(MixerOptions, RoutingOffWithoutABackupChangesNothing)
 {
     RoutingFixture f;
     RoutingFixture original;
-    MixerOptions::routingABOff(f.volume, f.mute, f.ab());
-    MixerOptions::routing34Off(f.volume, f.mute, f.r34());
+    MixerOptions::routingABOff(f.volume, f.mutes(), f.ab());
+    MixerOptions::routing34Off(f.volume, f.mutes(), f.r34());
     EXPECT_EQ(std::memcmp(f.volume, original.volume, sizeof(f.volume)), 0);
     EXPECT_EQ(std::memcmp(f.mute, original.mute, sizeof(f.mute)), 0);
 }
@@ -386,7 +394,7 @@ TEST(MixerOptions, Routing34GivesHP2TheOut34MixUntilSwitchedOff)
     RoutingFixture f;
     RoutingFixture original;
 
-    MixerOptions::routing34On(f.volume, f.mute, f.r34());
+    MixerOptions::routing34On(f.volume, f.mutes(), f.r34());
     for (int s = 0; s < 12; ++s)
     {
         EXPECT_EQ(f.volume[s][2], original.volume[s][6]);
@@ -394,9 +402,70 @@ TEST(MixerOptions, Routing34GivesHP2TheOut34MixUntilSwitchedOff)
         EXPECT_EQ(f.mute[s][3], original.mute[s][7]);
     }
 
-    MixerOptions::routing34Off(f.volume, f.mute, f.r34());
+    MixerOptions::routing34Off(f.volume, f.mutes(), f.r34());
     EXPECT_EQ(std::memcmp(f.volume, original.volume, sizeof(f.volume)), 0);
     EXPECT_EQ(std::memcmp(f.mute, original.mute, sizeof(f.mute)), 0);
+}
+
+// Mute-all switched on and off around a routing mode: the mutes end as the
+// routing mode alone leaves them, and nothing is unmuted while mute-all is on.
+TEST(MixerOptions, RoutingUnderMuteAllEndsAsWithoutIt)
+{
+    enum Step
+    {
+        muteAllOn,
+        muteAllOff,
+        routingOn,
+        routingOff
+    };
+
+    const std::vector<Step> sequences[] = {
+        {muteAllOn, routingOn, muteAllOff},
+        {muteAllOn, routingOn, muteAllOff, routingOff},
+        {muteAllOn, routingOn, routingOff, muteAllOff},
+        {routingOn, muteAllOn, routingOff, muteAllOff},
+        {routingOn, muteAllOn, muteAllOff},
+    };
+
+    for (const bool ab : {true, false})
+        for (size_t n = 0; n < std::size(sequences); ++n)
+        {
+            const auto& sequence = sequences[n];
+            RoutingFixture f, alone;
+            const auto route = [ab](RoutingFixture& r, bool on)
+            {
+                if (ab)
+                {
+                    (on ? MixerOptions::routingABOn : MixerOptions::routingABOff)(r.volume, r.mutes(),
+                                                                                  r.ab());
+                }
+                else
+                {
+                    (on ? MixerOptions::routing34On : MixerOptions::routing34Off)(r.volume, r.mutes(),
+                                                                                  r.r34());
+                }
+            };
+
+            for (const auto step : sequence)
+            {
+                if (step == routingOn || step == routingOff)
+                {
+                    route(f, step == routingOn);
+                    route(alone, step == routingOn);
+                }
+                else
+                {
+                    f.mutes().setMuteAll(step == muteAllOn);
+                }
+
+                if (f.muteAllOn)
+                    EXPECT_TRUE(std::all_of(&f.mute[0][0], &f.mute[0][0] + 96, [](bool m) { return m; }));
+            }
+
+            const auto trace = ::testing::Message() << (ab ? "AB" : "3/4") << ", sequence " << n;
+            EXPECT_EQ(std::memcmp(f.mute, alone.mute, sizeof(f.mute)), 0) << trace;
+            EXPECT_EQ(std::memcmp(f.volume, alone.volume, sizeof(f.volume)), 0) << trace;
+        }
 }
 
 TEST(MixerOptions, LinkingAnInputPairMeetsInTheMiddleAndUnlinkingTakesTheLouder)

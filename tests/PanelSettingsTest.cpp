@@ -4,6 +4,7 @@
 #include "MainComponent.h"
 #include "MessageLoop.h"
 #include "MixerProtocol.h"
+#include "PanelMenus.h"
 #include "PanelSimRig.h"
 #include "PanelSimTestSupport.h"
 #include "SettingsKeys.h"
@@ -205,6 +206,25 @@ TEST_F(PanelSettings, SettingsSurviveARestartOfThePanel)
     EXPECT_TRUE(p.m_allowHardwareControl);
     EXPECT_TRUE(p.m_targetUIStates[1].stripValid);
     EXPECT_EQ(p.m_targetUIStates[1].strips[3].stripPan, -0.25);
+}
+
+TEST_F(PanelSettings, HardwareControlChosenBeforeTheFirstLinkIsKept)
+{
+    juce::StringPairArray stored;
+    stored.set("EnableContrlWhileUIopen", "0");
+    stored.set("vol04", "-33.5");
+    writeSettings(settingsFile(), stored);
+
+    auto& p = start(false);
+    p.menuItemSelected(PanelMenuItemId::allowHardwareControl, 2);
+    ASSERT_TRUE(p.m_allowHardwareControl);
+
+    rig->plugIn();
+    ASSERT_TRUE(restored());
+    EXPECT_TRUE(p.m_allowHardwareControl);
+    EXPECT_NEAR(p.m_sourceVolumeArray[0][4], -33.5, 0.01);
+    ASSERT_TRUE(p.saveProperties());
+    EXPECT_EQ(keysOf(settingsFile())["EnableContrlWhileUIopen"], "1");
 }
 
 TEST_F(PanelSettings, WithoutAnInterfaceTheSavedFileStaysByteForByte)

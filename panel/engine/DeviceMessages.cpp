@@ -1,5 +1,7 @@
 #include "DeviceMessages.h"
 
+#include <algorithm>
+
 namespace DeviceMessages
 {
 Refresh& Refresh::operator|=(const Refresh& other)
@@ -8,6 +10,59 @@ Refresh& Refresh::operator|=(const Refresh& other)
     outputs = outputs || other.outputs;
     meters |= other.meters;
     return *this;
+}
+
+namespace
+{
+bool isReadBack(std::uint8_t command)
+{
+    return MixerSysExCommand::isCrosspoint(command) || command == MixerSysExCommand::outputLevel ||
+           command == MixerSysExCommand::routingAndPhase;
+}
+} // namespace
+
+bool SentEchoes::Sent::is(const juce::MidiMessage& message) const
+{
+    return size == message.getRawDataSize() &&
+           std::equal(bytes.begin(), bytes.begin() + size, message.getRawData());
+}
+
+void SentEchoes::sent(const juce::MidiMessage& message, juce::uint32 nowMs)
+{
+    const auto command = MixerSysEx::commandOf(message);
+    if (!command || !isReadBack(*command) || message.getRawDataSize() > maxBytes)
+        return;
+
+    forgetExpired(nowMs);
+    if (pending.size() >= capacity)
+        pending.pop_front();
+
+    Sent sent;
+    sent.size = message.getRawDataSize();
+    std::copy(message.getRawData(), message.getRawData() + sent.size, sent.bytes.begin());
+    sent.timeMs = nowMs;
+    pending.push_back(sent);
+}
+
+bool SentEchoes::takeEcho(const juce::MidiMessage& message, juce::uint32 nowMs)
+{
+    forgetExpired(nowMs);
+
+    // The interface echoes in the order it was sent to, so an echo is mostly the oldest.
+    const auto echoed =
+        std::find_if(pending.begin(), pending.end(), [&](const Sent& sent) { return sent.is(message); });
+    if (echoed == pending.end())
+        return false;
+
+    pending.erase(echoed);
+    return true;
+}
+
+void SentEchoes::forgetExpired(juce::uint32 nowMs)
+{
+    // Unsigned differences stay right across the counter's wrap.
+    while (!pending.empty() && nowMs - pending.front().timeMs > expiryMs)
+        pending.pop_front();
 }
 
 namespace
@@ -61,6 +116,17 @@ Action apply(const juce::MidiMessage& message, Model& model, Refresh& refresh)
     const auto command = MixerSysEx::commandOf(message);
     if (!command || MixerSysEx::isPing(message) || !hasOnlyDataBytes(message))
         return {};
+
+    if (model.echoes != nullptr && isReadBack(*command) && model.echoes->takeEcho(message, model.nowMs))
+    {
+        // The model holds what was sent, or something newer: only the refresh
+        // a report asks for runs, showing the model as it is.
+        if (*command == MixerSysExCommand::outputLevel)
+            refresh.outputs = true;
+        else if (!model.ignoreDeviceLevels)
+            refresh.controls = true;
+        return {};
+    }
 
     if (MixerSysExCommand::isCrosspoint(*command))
     {

@@ -2,7 +2,9 @@
 
 #include "LevelSenders.h"
 
+#include <array>
 #include <bitset>
+#include <deque>
 
 /** Applies the interface's reports to the panel's model. Runs on the message
     thread over the messages the MIDI input thread queued. Reports that need
@@ -10,6 +12,43 @@
     an action for the caller. */
 namespace DeviceMessages
 {
+/** What the panel sent that the interface echoes and the panel would read
+    back into its model: crosspoint and output levels and the routing switches.
+    An echo tells the panel nothing it does not know, and applied late, after
+    a newer send, it would take the newer state back. Sends the interface never
+    echoes (no link, a lost message) are forgotten after expiryMs. */
+class SentEchoes
+{
+public:
+    static constexpr juce::uint32 expiryMs = 2000;
+    static constexpr size_t capacity = 1024;
+
+    /** Notes a message handed to the link at nowMs (any message: only the
+        kinds that are read back are kept). */
+    void sent(const juce::MidiMessage& message, juce::uint32 nowMs);
+
+    /** Whether the message, arriving at nowMs, is the echo of a send not yet
+        echoed; the send is then used up. */
+    bool takeEcho(const juce::MidiMessage& message, juce::uint32 nowMs);
+
+private:
+    // Every message kept is a short system-exclusive message: no allocation per send.
+    static constexpr int maxBytes = 16;
+
+    struct Sent
+    {
+        std::array<std::uint8_t, maxBytes> bytes{};
+        int size = 0;
+        juce::uint32 timeMs = 0;
+
+        bool is(const juce::MidiMessage& message) const;
+    };
+
+    void forgetExpired(juce::uint32 nowMs);
+
+    std::deque<Sent> pending;
+};
+
 /** The model a report may change. */
 struct Model
 {
@@ -22,6 +61,8 @@ struct Model
     int& encoderTarget;
     bool ignoreDeviceLevels = false; // crosspoint reports are not applied before the saved state is
     bool muteAllOn = false;          // output reports then keep the mutes
+    SentEchoes* echoes = nullptr;    // echoes of these sends change nothing
+    juce::uint32 nowMs = 0;
 };
 
 /** What a pass over the queue changed, so the controls are refreshed once. */

@@ -1,25 +1,29 @@
 #include "MixerOptions.h"
 
+#include <utility>
+
 namespace MixerOptions
 {
 namespace
 {
 constexpr int out1 = 4, hp2Left = 2;
 
+/** The backup keeps the mutes that switching mute-all off would give. */
 template<int n>
-void backUp(const Matrix& volume, const Flags& mute, RoutingBackup<n> backup, int firstDestination)
+void backUp(const Matrix& volume, const MuteAllArrays& mutes, RoutingBackup<n> backup, int firstDestination)
 {
     for (int s = 0; s < MixerSize::sources; ++s)
         for (int i = 0; i < n; ++i)
         {
             backup.levels[i][s] = volume[s][firstDestination + i];
-            backup.mutes[i][s] = mute[s][firstDestination + i];
+            backup.mutes[i][s] = mutes.storedSourceMute(s, firstDestination + i);
         }
 
     backup.valid = true;
 }
 
-template<int n> void putBack(Matrix& volume, Flags& mute, RoutingBackup<n> backup, int firstDestination)
+template<int n>
+void putBack(Matrix& volume, MuteAllArrays& mutes, RoutingBackup<n> backup, int firstDestination)
 {
     if (!backup.valid)
         return;
@@ -28,10 +32,31 @@ template<int n> void putBack(Matrix& volume, Flags& mute, RoutingBackup<n> backu
         for (int i = 0; i < n; ++i)
         {
             volume[s][firstDestination + i] = backup.levels[i][s];
-            mute[s][firstDestination + i] = backup.mutes[i][s];
+            mutes.loadSourceMute(s, firstDestination + i, backup.mutes[i][s]);
         }
 
     backup.valid = false;
+}
+
+/** Moves a crosspoint column, with its mutes and mute-all's copy of them. */
+void copyColumn(Matrix& volume, MuteAllArrays& mutes, int from, int to)
+{
+    for (int s = 0; s < MixerSize::sources; ++s)
+    {
+        volume[s][to] = volume[s][from];
+        mutes.sourceMute[s][to] = mutes.sourceMute[s][from];
+        mutes.sourceMuteBackup[s][to] = mutes.sourceMuteBackup[s][from];
+    }
+}
+
+void swapColumns(Matrix& volume, MuteAllArrays& mutes, int a, int b)
+{
+    for (int s = 0; s < MixerSize::sources; ++s)
+    {
+        std::swap(volume[s][a], volume[s][b]);
+        std::swap(mutes.sourceMute[s][a], mutes.sourceMute[s][b]);
+        std::swap(mutes.sourceMuteBackup[s][a], mutes.sourceMuteBackup[s][b]);
+    }
 }
 
 bool isTarget(int target)
@@ -40,39 +65,28 @@ bool isTarget(int target)
 }
 } // namespace
 
-void routingABOn(Matrix& volume, Flags& mute, RoutingABBackup backup)
+void routingABOn(Matrix& volume, MuteAllArrays mutes, RoutingABBackup backup)
 {
-    backUp(volume, mute, backup, out1);
-
-    for (int s = 0; s < MixerSize::sources; ++s)
-        for (int i = 0; i < 4; ++i)
-        {
-            const int from = out1 + ((i + 2) % 4); // Out 1 takes old Out 3, Out 3 old Out 1 ...
-            volume[s][out1 + i] = backup.levels[from - out1][s];
-            mute[s][out1 + i] = backup.mutes[from - out1][s];
-        }
+    backUp(volume, mutes, backup, out1);
+    swapColumns(volume, mutes, out1, out1 + 2); // Out 1 <-> Out 3
+    swapColumns(volume, mutes, out1 + 1, out1 + 3);
 }
 
-void routingABOff(Matrix& volume, Flags& mute, RoutingABBackup backup)
+void routingABOff(Matrix& volume, MuteAllArrays mutes, RoutingABBackup backup)
 {
-    putBack(volume, mute, backup, out1);
+    putBack(volume, mutes, backup, out1);
 }
 
-void routing34On(Matrix& volume, Flags& mute, Routing34Backup backup)
+void routing34On(Matrix& volume, MuteAllArrays mutes, Routing34Backup backup)
 {
-    backUp(volume, mute, backup, hp2Left);
-
-    for (int s = 0; s < MixerSize::sources; ++s)
-        for (int i = 0; i < 2; ++i)
-        {
-            volume[s][hp2Left + i] = volume[s][6 + i];
-            mute[s][hp2Left + i] = mute[s][6 + i];
-        }
+    backUp(volume, mutes, backup, hp2Left);
+    copyColumn(volume, mutes, 6, hp2Left);
+    copyColumn(volume, mutes, 7, hp2Left + 1);
 }
 
-void routing34Off(Matrix& volume, Flags& mute, Routing34Backup backup)
+void routing34Off(Matrix& volume, MuteAllArrays mutes, Routing34Backup backup)
 {
-    putBack(volume, mute, backup, hp2Left);
+    putBack(volume, mutes, backup, hp2Left);
 }
 
 StereoLinkChange stereoLinkSends(const Matrix& volume, const Flags& mute, int target, int leftSource, bool on)

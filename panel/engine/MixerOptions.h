@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MuteAll.h"
 #include "StripLevels.h"
 
 /** The options that change how the mixer is wired: the routing modes, which
@@ -25,14 +26,17 @@ using RoutingABBackup = RoutingBackup<4>; // Out 1 to Out 4
 using Routing34Backup = RoutingBackup<2>; // HP2 L and HP2 R
 
 /** Routing AB on: Out 1-4 are backed up, then Out 1/2 and Out 3/4 exchange
-    their levels and mutes. */
-void routingABOn(Matrix& volume, Flags& mute, RoutingABBackup backup);
+    their levels and mutes. Mute-all's copy of the mutes is exchanged with
+    them, and the backup keeps the mutes as they are without mute-all. */
+void routingABOn(Matrix& volume, MuteAllArrays mutes, RoutingABBackup backup);
 /** Routing AB off: Out 1-4 take back what was backed up, when anything was;
-    the backup is then used up. */
-void routingABOff(Matrix& volume, Flags& mute, RoutingABBackup backup);
-/** Routing 3/4 on: HP2 is backed up, then takes Out 3/4's levels and mutes. */
-void routing34On(Matrix& volume, Flags& mute, Routing34Backup backup);
-void routing34Off(Matrix& volume, Flags& mute, Routing34Backup backup);
+    the backup is then used up. Its mutes load as stored mutes do: into
+    mute-all's copy while mute-all is on. */
+void routingABOff(Matrix& volume, MuteAllArrays mutes, RoutingABBackup backup);
+/** Routing 3/4 on: HP2 is backed up, then takes Out 3/4's levels and mutes
+    (mute-all's copy included). */
+void routing34On(Matrix& volume, MuteAllArrays mutes, Routing34Backup backup);
+void routing34Off(Matrix& volume, MuteAllArrays mutes, Routing34Backup backup);
 
 /** What linking (on) or unlinking an input pair on one target sends: linked,
     both inputs go straight to their own side at the mean of the two levels and

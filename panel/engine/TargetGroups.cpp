@@ -77,6 +77,8 @@ void copyTargetMix(TargetMix mix, int from, int to)
         mix.volume[s][destination.right] = mix.volume[s][source.right];
         mix.mute[s][destination.left] = mix.mute[s][source.left];
         mix.mute[s][destination.right] = mix.mute[s][source.right];
+        mix.muteAllCopy[s][destination.left] = mix.muteAllCopy[s][source.left];
+        mix.muteAllCopy[s][destination.right] = mix.muteAllCopy[s][source.right];
     }
 
     std::copy(std::begin(mix.copyState[from]), std::end(mix.copyState[from]), std::begin(mix.copyState[to]));

@@ -42,13 +42,15 @@ struct TargetMix
 {
     double (&volume)[MixerSize::sources][MixerSize::destinations];
     bool (&mute)[MixerSize::sources][MixerSize::destinations];
+    bool (&muteAllCopy)[MixerSize::sources][MixerSize::destinations]; // mute-all's copy of mute
     Vantork6Mixer::TargetFlags& flags;
     juce::uint8 (&copyState)[MixerSize::targets][4];
 };
 
 /** Copies the crosspoint levels and mutes of from's destination pair into to's
-    (left into left, right into right; solos stay), with from's copy state and
-    its six stereo and mono-sum flags. */
+    (left into left, right into right; solos stay), mute-all's copy of the
+    mutes with them, and from's copy state and its six stereo and mono-sum
+    flags. */
 void copyTargetMix(TargetMix mix, int from, int to);
 
 /** Groups from one id per target (equal ids share a group, in the order the

@@ -69,6 +69,18 @@ void VantorMiniMixerComponent::setMiniMixerSliderValues(
     m_levels[6] = louder(8, 9);
     m_levels[7] = louder(10, 11);
 
+    // A pair linked as stereo is one fader: both its sliders show the pair's
+    // level, also where a balance off centre leaves one input silent. They are
+    // linked to each other, so a lower level on the second would pull both down.
+    if (mixer != nullptr && m_index >= 0 && m_index < MixerSize::targets)
+    {
+        const auto& flags = mixer->targetFlags;
+        if (flags.targetStereoMon12[m_index] != 0)
+            m_levels[0] = m_levels[1] = louder(4, 5);
+        if (flags.targetStereoMon34[m_index] != 0)
+            m_levels[2] = m_levels[3] = louder(6, 7);
+    }
+
     if (m_sliders.isEmpty())
         return;
 
