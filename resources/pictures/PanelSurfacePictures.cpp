@@ -378,7 +378,7 @@ void outputSection(const Surface& s)
 void drawBackground(juce::Graphics& g, juce::Rectangle<float> area)
 {
     const Surface s{
-        g, {area.getWidth() / designWidth, area.getHeight() / designHeight}, area.getWidth() < 600.0f};
+        g, {area.getWidth() / designWidth, area.getHeight() / designHeight}, area.getWidth() < 526.0f};
     chassis(s, area);
     header(s);
     inputsAndPlayback(s);
@@ -507,6 +507,9 @@ void addPanelSurfacePictures(PictureList& pictures)
     pictures.push_back({"panelBackground100.png", 996, 1360, drawBackground});
     pictures.push_back({"panelBackground75.png", 747, 1020, drawBackground});
     pictures.push_back({"panelBackground50.png", 498, 680, drawBackground});
+    // The window's two start sizes, drawn at the size they are shown at.
+    pictures.push_back({"panelBackground942x1292.png", 942, 1292, drawBackground});
+    pictures.push_back({"panelBackground595x816.png", 595, 816, drawBackground});
     pictures.push_back({"about.png", 585, 212, drawAbout});
 }
 
