@@ -216,8 +216,13 @@ void Vantork6PanApplication::MainWindow::parentHierarchyChanged()
 
 void Vantork6PanApplication::MainWindow::paint(juce::Graphics& g)
 {
-    // Only the margins beside a surface that does not fill the window show.
-    g.fillAll(PanelLayout::chassisColour);
+    // Only the margins beside a surface that does not fill the window show;
+    // the surface paints all of its own area.
+    if (auto* content = getContentComponent())
+        g.excludeClipRegion(content->getBoundsInParent());
+
+    if (!g.isClipEmpty())
+        g.fillAll(PanelLayout::chassisColour);
 }
 
 void Vantork6PanApplication::MainWindow::watchSizeHints()
