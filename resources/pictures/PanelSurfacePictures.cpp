@@ -504,12 +504,12 @@ void drawAbout(juce::Graphics& g, juce::Rectangle<float> area)
 
 void addPanelSurfacePictures(PictureList& pictures)
 {
-    pictures.push_back({"panelBackground100.png", 996, 1360, drawBackground});
-    pictures.push_back({"panelBackground75.png", 747, 1020, drawBackground});
-    pictures.push_back({"panelBackground50.png", 498, 680, drawBackground});
+    pictures.push_back({"panelBackground100.png", 996, 1360, drawBackground, true});
+    pictures.push_back({"panelBackground75.png", 747, 1020, drawBackground, true});
+    pictures.push_back({"panelBackground50.png", 498, 680, drawBackground, true});
     // The window's two start sizes, drawn at the size they are shown at.
-    pictures.push_back({"panelBackground942x1292.png", 942, 1292, drawBackground});
-    pictures.push_back({"panelBackground595x816.png", 595, 816, drawBackground});
+    pictures.push_back({"panelBackground942x1292.png", 942, 1292, drawBackground, true});
+    pictures.push_back({"panelBackground595x816.png", 595, 816, drawBackground, true});
     pictures.push_back({"about.png", 585, 212, drawAbout});
 }
 

@@ -31,17 +31,6 @@ juce::Font pictureFont(float height)
 namespace
 {
 
-bool isOpaque(const juce::Image& image)
-{
-    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < pixels.height; ++y)
-        for (int x = 0; x < pixels.width; ++x)
-            if (pixels.getPixelColour(x, y).getAlpha() != 0xff)
-                return false;
-
-    return true;
-}
-
 bool writePicture(const vantor::pictures::Picture& picture, const juce::File& file)
 {
     juce::Image image(juce::Image::ARGB, picture.width, picture.height, true, juce::SoftwareImageType());
@@ -50,9 +39,7 @@ bool writePicture(const vantor::pictures::Picture& picture, const juce::File& fi
         picture.draw(g, image.getBounds().toFloat());
     }
 
-    // A picture without a transparent pixel is written without its alpha
-    // channel: it decodes faster and takes a quarter less memory once decoded.
-    if (isOpaque(image))
+    if (picture.opaque)
         image = image.convertedToFormat(juce::Image::RGB);
 
     file.deleteFile();

@@ -23,6 +23,10 @@ struct Picture
 
     // Draws onto a transparent ARGB image of width x height pixels.
     std::function<void(juce::Graphics&, juce::Rectangle<float> area)> draw;
+
+    // Covers every pixel: written without an alpha channel, so that it decodes
+    // faster and takes a quarter less memory once decoded.
+    bool opaque = false;
 };
 
 using PictureList = std::vector<Picture>;
