@@ -146,8 +146,10 @@ MainComponent::MainComponent()
         m_aboutDialogWindow->setContentComponentSize(about->picture.getWidth(), about->picture.getHeight());
     }
 
-    m_backgroundImage = PanelPictures::load("panelBackground100_png");
-    setBounds(getX(), getY(), m_backgroundImage.getWidth(), m_backgroundImage.getHeight());
+    // Sized to the full background picture without decoding it: the picture
+    // drawn is made for the size the window gives the surface.
+    const auto backgroundSize = PanelPictures::sizeOf("panelBackground100_png");
+    setBounds(getX(), getY(), backgroundSize.getWidth(), backgroundSize.getHeight());
 
     m_ignoreDeviceLevels = true;
     m_ignoreMidiInput = false;

@@ -5,21 +5,6 @@
 #include "PanelLayout.h"
 #include "PanelPictures.h"
 
-void qvxSetTwoStateButton(juce::ImageButton& button, const juce::Image& sheet, int width, int height)
-{
-    if (width < 1 || height < 1 || !sheet.isValid())
-        return;
-
-    const auto half = sheet.getHeight() / 2;
-    const auto quality = juce::Graphics::highResamplingQuality;
-    const auto upper = sheet.getClippedImage({0, 0, sheet.getWidth(), half}).rescaled(width, height, quality);
-    const auto lower =
-        sheet.getClippedImage({0, half, sheet.getWidth(), half}).rescaled(width, height, quality);
-    const auto none = juce::Colours::transparentBlack;
-
-    button.setImages(false, true, true, upper, 1.0f, none, upper, 1.0f, none, lower, 1.0f, none, 0.0f);
-}
-
 namespace
 {
 void setPictures(juce::ImageButton& button, const juce::Image& normal, const juce::Image& pressed)
@@ -31,6 +16,40 @@ void setPictures(juce::ImageButton& button, const juce::Image& normal, const juc
     button.setImages(false, true, true, normal, 1.0f, none, normal, 1.0f, none, pressed, 1.0f, none, 0.0f);
 }
 
+// The upper and lower half of a two-state sheet, each scaled to width x height.
+struct TwoStatePictures
+{
+    TwoStatePictures(const juce::Image& sheet, int width, int height)
+    {
+        if (width < 1 || height < 1 || !sheet.isValid())
+            return;
+
+        const auto half = sheet.getHeight() / 2;
+        const auto scaled = [&](int top)
+        {
+            const auto part = sheet.getClippedImage({0, top, sheet.getWidth(), half});
+            return part.getWidth() == width && part.getHeight() == height
+                       ? part
+                       : part.rescaled(width, height, juce::Graphics::highResamplingQuality);
+        };
+        upper = scaled(0);
+        lower = scaled(half);
+    }
+
+    void applyTo(juce::ImageButton& button) const { setPictures(button, upper, lower); }
+
+    juce::Image upper, lower;
+};
+
+} // namespace
+
+void qvxSetTwoStateButton(juce::ImageButton& button, const juce::Image& sheet, int width, int height)
+{
+    TwoStatePictures(sheet, width, height).applyTo(button);
+}
+
+namespace
+{
 // Buttons whose sheet has one square frame per state, off at frame 0 and on below it.
 void setFramePictures(juce::ImageButton& button, const juce::Image& sheet, int side, int normalFrame = 0,
                       int pressedFrame = 1)
@@ -42,6 +61,13 @@ void setFramePictures(juce::ImageButton& button, const juce::Image& sheet, int s
 
 void MainComponent::paint(juce::Graphics& g)
 {
+    // Made at the first paint after a change of size, so that layout passes at
+    // sizes never shown (during construction, or while the factory defaults
+    // resize a hidden window) decode and rescale nothing.
+    const auto backgroundHeight = getHeight() - m_menuBarHeight;
+    if (m_backgroundImage.getWidth() != getWidth() || m_backgroundImage.getHeight() != backgroundHeight)
+        m_backgroundImage = PanelPictures::background(getWidth(), backgroundHeight);
+
     if (m_backgroundImage.isValid() && !g.getClipBounds().isEmpty())
         g.drawImageAt(m_backgroundImage, 0, m_menuBarHeight);
 
@@ -60,24 +86,23 @@ void MainComponent::resized()
     const auto layout = PanelLayout::compute(getWidth());
     const auto s = layout.scale;
     const auto f = layout.bitmapClass;
-    const auto backgroundHeight = getHeight() - m_menuBarHeight;
 
-    // The picture of the class is drawn for that size; only this rescale follows the exact width.
-    const auto background = PanelPictures::loadForClass("panelBackground", f);
-    m_backgroundImage =
-        background.isValid() && getWidth() > 0 && backgroundHeight > 0
-            ? background.rescaled(getWidth(), backgroundHeight, juce::Graphics::highResamplingQuality)
-            : juce::Image();
+    // The background of another size is let go now; paint makes the new one.
+    // At an unchanged size the one held stays.
+    if (m_backgroundImage.getWidth() != getWidth() ||
+        m_backgroundImage.getHeight() != getHeight() - m_menuBarHeight)
+        m_backgroundImage = {};
     m_imageScale = f;
 
     burgerButton.setBounds(getWidth() - 60, 10, 30, 40);
 
     const auto side = PanelLayout::frameSide(f);
-    const auto monitorSheet = PanelPictures::load("monitorButton_png");
-
-    for (int i = 0; i < m_monitorButtons.size(); ++i)
-        qvxSetTwoStateButton(*m_monitorButtons[i], monitorSheet, layout.monitorButtons[size_t(i)].getWidth(),
-                             layout.monitorButtons[size_t(i)].getHeight());
+    // The monitor buttons share one size, as do the mute and solo buttons:
+    // each sheet is scaled once for all of its buttons.
+    const TwoStatePictures monitor(PanelPictures::load("monitorButton_png"),
+                                   layout.monitorButtons[0].getWidth(), layout.monitorButtons[0].getHeight());
+    for (auto* button : m_monitorButtons)
+        monitor.applyTo(*button);
 
     setFramePictures(m_midiReconnectButton, PanelPictures::loadForClass("midiReconnect", f), side);
     setFramePictures(m_routingABButton, PanelPictures::loadForClass("routingAB", f), side);
@@ -105,15 +130,15 @@ void MainComponent::resized()
         setFramePictures(*button, phase, side);
 
     const auto buttonSide = PanelLayout::scaled(48, s);
-    const auto muteSheet = PanelPictures::load("muteButton_png");
+    const TwoStatePictures mute(PanelPictures::load("muteButton_png"), buttonSide, buttonSide);
     for (auto* list : {&m_muteInButtons, &m_muteOutButtons})
         for (auto* button : *list)
-            qvxSetTwoStateButton(*button, muteSheet, buttonSide, buttonSide);
+            mute.applyTo(*button);
 
-    const auto soloSheet = PanelPictures::load("soloButton_png");
+    const TwoStatePictures solo(PanelPictures::load("soloButton_png"), buttonSide, buttonSide);
     for (auto* list : {&m_soloInButtons, &m_soloOutButtons})
         for (auto* button : *list)
-            qvxSetTwoStateButton(*button, soloSheet, buttonSide, buttonSide);
+            solo.applyTo(*button);
 
     const auto target = PanelPictures::loadForClass("target", f);
     for (auto* button : m_targetButtons)

@@ -77,6 +77,44 @@ TEST(PanelLayout, SnapshotRowHeightRoundsHalfToEven)
     EXPECT_EQ(PanelLayout::snapshotRowHeight(0.0f), 1);
 }
 
+TEST(PanelLayout, SurfaceFitsAnyAreaCentredInTheDesignsShape)
+{
+    const std::tuple<int, int, Rect> cases[] = {
+        {992, 1360, {0, 0, 992, 1360}},    // the design's own shapes are used whole
+        {942, 1292, {0, 0, 942, 1292}},    // 1291.45 high by the width alone
+        {595, 816, {0, 0, 595, 816}},      // 815.7 likewise
+        {943, 1292, {0, 0, 943, 1292}},    // a pixel wider than the shape
+        {1400, 1000, {335, 0, 730, 1000}}, // a tiling window manager's wide tile
+        {990, 1061, {108, 0, 774, 1061}},  // maximised under a window manager on a 1080 screen
+        {1920, 1080, {566, 0, 788, 1080}},
+        {400, 560, {0, 5, 400, 549}}, // below the limits: taller than the shape
+        {0, 0, {0, 0, 0, 0}},
+    };
+
+    for (const auto& [w, h, expected] : cases)
+        EXPECT_EQ(PanelLayout::fittedSurface(w, h), expected) << w << " x " << h;
+}
+
+TEST(PanelLayout, FittedSurfaceHoldsEveryControl)
+{
+    // The lowest and rightmost controls of the layout stay inside the surface
+    // the window gives it, whatever the window's shape.
+    for (int w = 300; w <= 2000; w += 37)
+        for (int h = 300; h <= 1500; h += 41)
+        {
+            const auto surface = PanelLayout::fittedSurface(w, h);
+            ASSERT_TRUE(Rect(w, h).contains(surface)) << w << " x " << h;
+            const auto layout = PanelLayout::compute(surface.getWidth());
+            const auto inside = Rect(surface.getWidth(), surface.getHeight());
+
+            for (const auto& r :
+                 {layout.groupMute[3], layout.groupSolo[3], layout.loopbackButtons[3], layout.midiReconnect,
+                  layout.midiLeds[1], layout.outputMeters[7], layout.groupFaders[1], layout.settings,
+                  layout.pbvcMono[3], layout.targetButtons[3], layout.snapshotViewport})
+                EXPECT_TRUE(inside.contains(r)) << w << " x " << h << ": " << r.toString();
+        }
+}
+
 TEST(PanelLayout, LookingForDeviceBox)
 {
     EXPECT_EQ(PanelLayout::lookingForDeviceBox(992, 1360),

@@ -107,13 +107,20 @@ TEST(PanelPictures, BackgroundsAndAboutHaveTheirSizes)
 {
     for (const auto& [fileName, width, height] :
          {std::tuple{"panelBackground100.png", 996, 1360}, std::tuple{"panelBackground75.png", 747, 1020},
-          std::tuple{"panelBackground50.png", 498, 680}, std::tuple{"about.png", 585, 212}})
+          std::tuple{"panelBackground50.png", 498, 680}, std::tuple{"panelBackground942x1292.png", 942, 1292},
+          std::tuple{"panelBackground595x816.png", 595, 816}, std::tuple{"about.png", 585, 212}})
     {
         SCOPED_TRACE(fileName);
         const auto image = picture(fileName);
         ASSERT_TRUE(image.isValid());
         EXPECT_EQ(image.getWidth(), width);
         EXPECT_EQ(image.getHeight(), height);
+        // Opaque pictures carry no alpha channel, so the window's one copy of
+        // the background is three bytes a pixel.
+        if (juce::String(fileName).startsWith("panelBackground"))
+        {
+            EXPECT_EQ(image.getFormat(), juce::Image::RGB);
+        }
     }
 }
 
@@ -129,7 +136,8 @@ TEST(PanelPictures, BackgroundHasFaderWellsWhereTheFadersSit)
     const Fader faders[] = {{8, 264},   {132, 264}, {256, 264}, {380, 264}, {504, 264},
                             {628, 264}, {752, 264}, {876, 264}, {504, 916}, {628, 916}};
 
-    for (const auto* fileName : {"panelBackground100.png", "panelBackground75.png", "panelBackground50.png"})
+    for (const auto* fileName : {"panelBackground100.png", "panelBackground75.png", "panelBackground50.png",
+                                 "panelBackground942x1292.png", "panelBackground595x816.png"})
     {
         SCOPED_TRACE(fileName);
         const auto image = picture(fileName);

@@ -220,7 +220,7 @@ TEST_F(PanelShell, LookingForDeviceBoxWhileTheControlsAreDisabled)
 {
     auto& c = makeAt(992);
     ASSERT_EQ(c.getHeight(), 1360);
-    c.m_backgroundImage = {}; // the box alone
+    c.m_backgroundImage = juce::Image(juce::Image::ARGB, 992, 1360, true); // the box alone
 
     juce::Image image(juce::Image::ARGB, 992, 1360, true);
     {
@@ -288,7 +288,17 @@ TEST_F(PanelShell, LayoutPlacesControlsAtEachSizeClass)
         // The pictures of the class, cut into frames of its size.
         const auto side = PanelLayout::frameSide(k.bitmapClass);
         const auto buttonSide = PanelLayout::scaled(48, float(k.width) / 992.0f);
+        // The background is made at the first paint at a new size, and kept
+        // by a later layout at the same size.
+        {
+            juce::Image probe(juce::Image::ARGB, 1, 1, true);
+            juce::Graphics g(probe);
+            c.paint(g);
+        }
         EXPECT_EQ(c.m_backgroundImage.getBounds(), c.getLocalBounds());
+        const auto held = c.m_backgroundImage;
+        c.resized();
+        EXPECT_TRUE(c.m_backgroundImage == held);
         for (auto* button : {&c.m_midiReconnectButton, &c.m_routingABButton, &c.m_routing34Button,
                              &c.m_muteAllButton, &c.m_48V1, &c.m_phase4, &c.m_monoVC2, &c.m_stereo12,
                              c.m_targetButtons.getUnchecked(3), &c.m_settingsButton})
@@ -307,6 +317,25 @@ TEST_F(PanelShell, LayoutPlacesControlsAtEachSizeClass)
         EXPECT_EQ(c.m_snapshotButtons.getUnchecked(0)->getDownImage().getBounds(), Rect(0, 0, 302, 36));
         EXPECT_EQ(c.m_snapshotEditButtons.getUnchecked(0)->getNormalImage().getBounds(), Rect(0, 0, 40, 36));
     }
+}
+
+TEST_F(PanelShell, SnapshotNamesFollowTheSurfaceScale)
+{
+    const auto inkHeight = [&](int width)
+    {
+        auto& c = makeAt(width);
+        c.enableAllElements(true);
+        auto* button = c.m_snapshotButtons[0];
+        button->setButtonText("Snapshot 1 late mix");
+        const auto image = button->createComponentSnapshot(button->getLocalBounds());
+        return test::boundsOf(image, test::near(juce::Colours::turquoise, 60)).getHeight();
+    };
+
+    const auto full = inkHeight(992);
+    const auto small = inkHeight(400);
+    ASSERT_GT(full, 4);
+    ASSERT_GT(small, 0);
+    EXPECT_LE(small, full * 400 / 992 + 2);
 }
 
 TEST_F(PanelShell, MiniMixerLaysOutEightAndAHalfColumns)
@@ -592,6 +621,16 @@ TEST_F(PanelShell, Screenshots)
         c.enableAllElements(true);
         writeScreenshot(c.createComponentSnapshot(c.getLocalBounds()),
                         "panel-surface-" + juce::String(width) + "x" + juce::String(height) + ".png");
+    }
+
+    // The surface a 400 x 560 window holds, with named snapshots.
+    {
+        auto& c = make();
+        c.setSize(400, 549);
+        c.enableAllElements(true);
+        for (int i = 0; i < 6; ++i)
+            c.m_snapshotButtons[i]->setButtonText("Snapshot " + juce::String(i + 1) + " late mix");
+        writeScreenshot(c.createComponentSnapshot(c.getLocalBounds()), "panel-surface-400x549.png");
     }
 
     // Opened as the burger button opens it on a linked surface, with its menus.

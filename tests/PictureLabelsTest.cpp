@@ -91,13 +91,14 @@ protected:
 
     void TearDown() override { setPictureTypeface(nullptr); }
 
-    // The generator's picture the panel scales to a window of that size.
+    // The generator's picture the panel draws a window of that size from.
     const SurfacePicture* shownAt(const ScreenSize& size) const
     {
-        const auto image =
-            PanelPictures::loadForClass("panelBackground", PanelLayout::bitmapClassForWidth(size.width));
+        const auto fileName =
+            PanelPictures::backgroundResource(size.width, size.height).upToLastOccurrenceOf("_png", false, false) +
+            ".png";
         for (const auto& surface : surfaces)
-            if (surface.picture->width == image.getWidth() && surface.picture->height == image.getHeight())
+            if (surface.picture->fileName == fileName)
                 return &surface;
         return nullptr;
     }

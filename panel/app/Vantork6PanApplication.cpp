@@ -2,8 +2,10 @@
 
 #include "BorderBoundsConstrainer.h"
 #include "MainComponent.h"
+#include "PanelLayout.h"
 #include "PanelVersion.h"
 #include "PanelWindowGeometry.h"
+#include "WindowSizeHints.h"
 #include "devicelib/platform/linux/SystemFeeder.h"
 
 #include <iostream>
@@ -82,6 +84,7 @@ void Vantork6PanApplication::initialise(const juce::String& commandLine)
 
     const auto placement = PanelWindowGeometry::startPlacement();
     window->setBounds(placement.bounds);
+    window->addToDesktopOnce();
     window->setVisible(true);
 
     mainWindow = std::move(window);
@@ -152,27 +155,102 @@ void Vantork6PanApplication::systemRequestedQuit()
     quit();
 }
 
+// The native window is created by addToDesktopOnce, after the window is made
+// resizable: making a shown window resizable creates its native window anew.
 Vantork6PanApplication::MainWindow::MainWindow(const juce::String& title)
-    : DocumentWindow(title, juce::Colours::lightgrey, DocumentWindow::closeButton)
+    : DocumentWindow(title, juce::Colours::lightgrey, DocumentWindow::closeButton, false)
 {
     setUsingNativeTitleBar(true);
     setContentOwned(new MainComponent(), true);
 
     constrainer = std::make_unique<BorderBoundsConstrainer>();
-    // A bare X server has no window manager to report a frame; the border is then empty.
-    if (auto* peer = getPeer())
-        if (const auto frame = peer->getFrameSizeIfPresent())
-            constrainer->border = *frame;
     constrainer->setFixedAspectRatio(PanelWindowGeometry::aspectRatio);
     constrainer->setSizeLimits(PanelWindowGeometry::minimumWidth, PanelWindowGeometry::minimumHeight,
                                PanelWindowGeometry::designWidth, PanelWindowGeometry::designHeight);
     setConstrainer(constrainer.get());
 }
 
+void Vantork6PanApplication::MainWindow::addToDesktopOnce()
+{
+    if (isOnDesktop())
+        return;
+
+    addToDesktop();
+    // A bare X server has no window manager to report a frame; the border is then empty.
+    if (auto* peer = getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            constrainer->border = *frame;
+}
+
+juce::BorderSize<int> Vantork6PanApplication::MainWindow::getContentComponentBorder()
+{
+    const auto frame = DocumentWindow::getContentComponentBorder();
+    const auto area = frame.subtractedFrom(getLocalBounds());
+    const auto surface = PanelLayout::fittedSurface(area.getWidth(), area.getHeight());
+
+    return {frame.getTop() + surface.getY(), frame.getLeft() + surface.getX(),
+            frame.getBottom() + area.getHeight() - surface.getBottom(),
+            frame.getRight() + area.getWidth() - surface.getRight()};
+}
+
+void Vantork6PanApplication::MainWindow::childBoundsChanged(juce::Component* child)
+{
+    if (child == nullptr || child != getContentComponent() || placingContent)
+        return;
+
+    const auto frame = DocumentWindow::getContentComponentBorder();
+    setSize(child->getWidth() + frame.getLeftAndRight(), child->getHeight() + frame.getTopAndBottom());
+}
+
+void Vantork6PanApplication::MainWindow::resized()
+{
+    const juce::ScopedValueSetter<bool> placing(placingContent, true);
+    DocumentWindow::resized();
+}
+
+void Vantork6PanApplication::MainWindow::parentHierarchyChanged()
+{
+    DocumentWindow::parentHierarchyChanged();
+    watchSizeHints();
+}
+
+void Vantork6PanApplication::MainWindow::paint(juce::Graphics& g)
+{
+    // Only the margins beside a surface that does not fill the window show;
+    // the surface paints all of its own area.
+    if (auto* content = getContentComponent())
+        g.excludeClipRegion(content->getBoundsInParent());
+
+    if (!g.isClipEmpty())
+        g.fillAll(PanelLayout::chassisColour);
+}
+
+void Vantork6PanApplication::MainWindow::watchSizeHints()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr || constrainer == nullptr)
+    {
+        sizeHints.reset();
+        return;
+    }
+
+    // Each native window the peer makes is watched afresh.
+    if (sizeHints == nullptr || sizeHints->getNativeHandle() != peer->getNativeHandle())
+    {
+        sizeHints.reset();
+        sizeHints = std::make_unique<WindowSizeHints>(
+            *peer,
+            WindowSizeHints::Limits{{constrainer->getMinimumWidth(), constrainer->getMinimumHeight()},
+                                    {constrainer->getMaximumWidth(), constrainer->getMaximumHeight()},
+                                    {PanelWindowGeometry::designWidth, PanelWindowGeometry::designHeight}});
+    }
+}
+
 Vantork6PanApplication::MainWindow::~MainWindow()
 {
     clearContentComponent();
     setConstrainer(nullptr);
+    sizeHints.reset();
     constrainer.reset();
 }
 

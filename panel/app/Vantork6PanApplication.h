@@ -7,6 +7,7 @@
 
 class MainComponent;
 class BorderBoundsConstrainer;
+class WindowSizeHints;
 
 /** The control panel's process: one main window holding the one main component, the command line,
     and the single-instance hand-over. */
@@ -33,15 +34,35 @@ public:
         ~MainWindow() override;
 
         void moved() override {}
+        void resized() override;
         void closeButtonPressed() override;
+        void paint(juce::Graphics& g) override;
+        void parentHierarchyChanged() override;
+
+        /** The frame, and around the surface the margins of a window whose shape
+            is not the design's: the content is the surface at the largest size
+            the window holds, centred. */
+        juce::BorderSize<int> getContentComponentBorder() override;
+
+        /** Creates the native window, once, with the window already resizable. */
+        void addToDesktopOnce();
 
         MainComponent* getMainComponent() const;
 
         /** Stores the window's state text under "WindowPosition" through the main component. */
         void storeWindowState();
 
+    protected:
+        /** The window follows a change of its content's size (the factory defaults
+            size the surface), but not the content bounds it gives itself. */
+        void childBoundsChanged(juce::Component* child) override;
+
     private:
+        void watchSizeHints();
+
         std::unique_ptr<BorderBoundsConstrainer> constrainer;
+        std::unique_ptr<WindowSizeHints> sizeHints;
+        bool placingContent = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
     };

@@ -39,6 +39,21 @@ int snapshotRowHeight(float scale)
     return row < 2 ? 1 : row;
 }
 
+Rect fittedSurface(int areaWidth, int areaHeight)
+{
+    const auto w = juce::jmax(0, areaWidth);
+    const auto h = juce::jmax(0, areaHeight);
+
+    // Integer products, rounded up: the surface then reaches the short side
+    // whenever the area is within a pixel of the design's shape.
+    const auto tall = (juce::int64)w * designHeight <= (juce::int64)h * designWidth;
+    const auto width =
+        tall ? w : juce::jmin(w, (int)(((juce::int64)h * designWidth + designHeight - 1) / designHeight));
+    const auto height =
+        tall ? juce::jmin(h, (int)(((juce::int64)w * designHeight + designWidth - 1) / designWidth)) : h;
+    return {(w - width) / 2, (h - height) / 2, width, height};
+}
+
 juce::Rectangle<float> lookingForDeviceBox(int width, int height)
 {
     const auto s = scaleForWidth(width);

@@ -15,6 +15,9 @@ inline constexpr int designHeight = 1360;
 
 using Rect = juce::Rectangle<int>;
 
+/** The chassis colour of the background pictures, for margins around the surface. */
+inline const juce::Colour chassisColour{0xff262a2e};
+
 float scaleForWidth(int width);
 
 /** A design length at the scale, truncated toward zero. */
@@ -31,6 +34,12 @@ int frameSide(float bitmapClass);
 /** Height of a snapshot row: 48 * scale rounded half to even, and 1 when that
     is below 2. */
 int snapshotRowHeight(float scale);
+
+/** Where the surface goes in a content area of any shape: the design's shape at
+    the largest size that fits, centred. A pixel of slack either way counts as
+    the design's shape, so an area the window's constrainer made (942 x 1292,
+    595 x 816) is used whole. */
+Rect fittedSurface(int areaWidth, int areaHeight);
 
 /** The "Looking for Device" box of a component of that size. */
 juce::Rectangle<float> lookingForDeviceBox(int width, int height);

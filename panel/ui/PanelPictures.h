@@ -15,4 +15,17 @@ juce::Image loadForClass(const juce::String& stem, float bitmapClass);
 
 /** Frame n of a vertical sprite sheet of square frames of the given side. */
 juce::Image frame(const juce::Image& sheet, int side, int index);
+
+/** The width and height a PNG resource declares, read from its header
+    without decoding it; empty when the name is unknown or not a PNG. */
+juce::Rectangle<int> sizeOf(const char* resourceName);
+
+/** The surface's background at exactly width x height. The start sizes have
+    a picture drawn for them, which is decoded and used as it is; any other
+    size rescales the picture of its bitmap class. Nothing is kept in the
+    image cache: the caller holds the one copy that is drawn. */
+juce::Image background(int width, int height);
+
+/** The resource background() draws a window of width x height from. */
+juce::String backgroundResource(int width, int height);
 } // namespace PanelPictures

@@ -137,7 +137,9 @@ void VantorComboBoxLookAndFeel::drawImageButton(juce::Graphics& g, juce::Image* 
         }
     }
 
+    // The snapshot names follow the surface's scale like the rows they sit in.
     g.setColour(juce::Colours::turquoise);
+    g.setFont(juce::Font(snapshotNameHeight * uiScale));
     g.drawFittedText(button.getButtonText(), imageX, imageY, imageW, imageH, juce::Justification::centred, 1);
 }
 

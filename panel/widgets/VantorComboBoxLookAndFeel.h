@@ -31,6 +31,9 @@ public:
     juce::Colour menuTextColour = juce::Colours::turquoise;
     float uiScale = 1.0f;
 
+    /** Height of a snapshot name on its recall button at the design size. */
+    static constexpr float snapshotNameHeight = 14.0f;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VantorComboBoxLookAndFeel)
 };

@@ -399,7 +399,7 @@ void drawBackground(juce::Graphics& g, juce::Rectangle<float> area, float readab
     const auto minimumLetter = readableCap * 100.0f / capHeight(pictureFont(100.0f));
     const Surface s{g,
                     {area.getWidth() / designWidth, area.getHeight() / designHeight},
-                    area.getWidth() < 600.0f,
+                    area.getWidth() < 526.0f,
                     minimumLetter,
                     labels};
     chassis(s, area);
@@ -559,7 +559,8 @@ Picture backgroundPicture(const juce::String& fileName, int width, int height, f
     return {fileName, width, height,
             [readableCap](juce::Graphics& g, juce::Rectangle<float> area)
             { drawBackground(g, area, readableCap, nullptr); },
-            [width, height, readableCap] { return backgroundLabels(width, height, readableCap); }};
+            [width, height, readableCap] { return backgroundLabels(width, height, readableCap); },
+            true};
 }
 
 } // namespace
@@ -572,6 +573,9 @@ void addPanelSurfacePictures(PictureList& pictures)
     pictures.push_back(backgroundPicture("panelBackground100.png", 996, 1360, 7.0f / 0.95f + 0.1f));
     pictures.push_back(backgroundPicture("panelBackground75.png", 747, 1020, 5.0f / 0.8f + 0.1f));
     pictures.push_back(backgroundPicture("panelBackground50.png", 498, 680, 5.1f));
+    // The window's two start sizes, drawn at the size they are shown at.
+    pictures.push_back(backgroundPicture("panelBackground942x1292.png", 942, 1292, 7.1f));
+    pictures.push_back(backgroundPicture("panelBackground595x816.png", 595, 816, 5.1f));
     pictures.push_back({"about.png", 585, 212, drawAbout});
 }
 

@@ -24,6 +24,9 @@ bool writePicture(const vantor::pictures::Picture& picture, const juce::File& fi
         picture.draw(g, image.getBounds().toFloat());
     }
 
+    if (picture.opaque)
+        image = image.convertedToFormat(juce::Image::RGB);
+
     file.deleteFile();
     juce::FileOutputStream out(file);
     juce::PNGImageFormat png;

@@ -39,6 +39,10 @@ struct Picture
     // The lettering of pictures that must stay legible where the program
     // shows them; empty for the others.
     std::function<LabelList()> labels = nullptr;
+
+    // Covers every pixel: written without an alpha channel, so that it decodes
+    // faster and takes a quarter less memory once decoded.
+    bool opaque = false;
 };
 
 using PictureList = std::vector<Picture>;

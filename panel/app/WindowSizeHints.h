@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Keeps the X11 window manager told a window's size limits and fixed aspect
+    ratio (WM_NORMAL_HINTS: minimum and maximum size, aspect).
+
+    JUCE on Linux hands the window manager only the limits, and replaces the
+    whole property whenever it places the window, even at an unchanged size
+    (after each paint that follows an idle spell, for one). So this watches the
+    property on a connection of its own and puts the limits and the aspect
+    back each time they are gone, keeping the position and size JUCE wrote.
+    Lives on the message thread. Does nothing without an X display. */
+class WindowSizeHints
+{
+public:
+    struct Limits
+    {
+        juce::Point<int> minimum, maximum; // sizes of the area inside the frame
+        juce::Point<int> aspect;           // width : height
+    };
+
+    /** Watches the peer's native window from now on. */
+    WindowSizeHints(juce::ComponentPeer& peer, Limits limits);
+    ~WindowSizeHints();
+
+    /** The native window watched, to tell when the peer made a new one. */
+    void* getNativeHandle() const noexcept { return nativeHandle; }
+
+private:
+    void restoreIfReplaced();
+    void handlePendingEvents();
+
+    void* display = nullptr;
+    void* nativeHandle = nullptr;
+    Limits physical;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WindowSizeHints)
+};

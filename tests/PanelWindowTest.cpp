@@ -1,0 +1,436 @@
+// The panel program's real window on an X server of its own (1920 x 1080), with
+// and without a window manager: the size hints it gives, and a whole surface
+// at whatever size the window gets.
+#include "PanelLayout.h"
+#include "PanelPictures.h"
+#include "PanelProcess.h"
+
+#include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+namespace
+{
+using namespace vantor::test;
+using Rect = juce::Rectangle<int>;
+
+/** Starts a program (by its full path) with DISPLAY naming the given server:
+    Xvfb and openbox for the private screen, the panel on it. */
+std::unique_ptr<PanelProcess> startOnDisplay(const PanelSandbox& sandbox, const juce::String& display,
+                                             std::vector<std::string> arguments,
+                                             const std::string& path = VANTOR_PANEL_APP)
+{
+    const juce::String previous = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+    ::setenv("DISPLAY", display.toRawUTF8(), 1);
+    auto started = std::make_unique<PanelProcess>(sandbox, std::move(arguments), path);
+    if (previous.isEmpty())
+        ::unsetenv("DISPLAY");
+    else
+        ::setenv("DISPLAY", previous.toRawUTF8(), 1);
+    return started;
+}
+
+/** An Xvfb of its own, 1920 x 1080, optionally with openbox managing it. */
+class PrivateScreen
+{
+public:
+    explicit PrivateScreen(bool withWindowManager)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        // The server writes its display number to the pipe it inherits.
+        server = startOnDisplay(
+            sandbox, ":0",
+            {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
+            "/usr/bin/Xvfb");
+        ::close(fds[1]);
+
+        std::string number;
+        pollfd reader{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&reader, 1, startDeadlineMs) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (number.empty())
+            return;
+
+        name = ":" + juce::String(number);
+        display = XOpenDisplay(name.toRawUTF8());
+        // A window that goes or is not yet wholly on screen fails a request; the caller retries.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        if (display == nullptr || !withWindowManager)
+            return;
+
+        windowManager = startOnDisplay(sandbox, name, {"--sm-disable"}, "/usr/bin/openbox");
+        const auto check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+        runUntil([&] { return hasProperty(DefaultRootWindow(display), check); }, startDeadlineMs);
+    }
+
+    ~PrivateScreen()
+    {
+        stop(windowManager);
+        if (display != nullptr)
+            XCloseDisplay(display);
+        // Ended in order, so that the server takes its lock file and socket along.
+        stop(server);
+    }
+
+    bool hasProperty(Window window, Atom property) const
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const auto found = XGetWindowProperty(display, window, property, 0, 1, False, AnyPropertyType, &type,
+                                              &format, &count, &after, &data) == Success &&
+                           type != None;
+        if (data != nullptr)
+            XFree(data);
+        return found;
+    }
+
+    /** The panel's main window: the largest viewable window carrying its pid. */
+    Window mainWindowOf(pid_t pid) const
+    {
+        Window best = 0;
+        int bestArea = 0;
+        collect(DefaultRootWindow(display), XInternAtom(display, "_NET_WM_PID", False), pid, best, bestArea);
+        return best;
+    }
+
+    Rect sizeOf(Window window) const
+    {
+        XWindowAttributes attributes{};
+        if (window == 0 || XGetWindowAttributes(display, window, &attributes) == 0)
+            return {};
+        return {attributes.width, attributes.height};
+    }
+
+    juce::Image capture(Window window) const
+    {
+        const auto size = sizeOf(window);
+        auto* shot = size.isEmpty() ? nullptr
+                                    : XGetImage(display, window, 0, 0, (unsigned)size.getWidth(),
+                                                (unsigned)size.getHeight(), AllPlanes, ZPixmap);
+        if (shot == nullptr)
+            return {};
+
+        juce::Image image(juce::Image::RGB, size.getWidth(), size.getHeight(), false);
+        for (int y = 0; y < size.getHeight(); ++y)
+            for (int x = 0; x < size.getWidth(); ++x)
+            {
+                const auto p = XGetPixel(shot, x, y);
+                image.setPixelAt(x, y,
+                                 juce::Colour((juce::uint8)(p >> 16), (juce::uint8)(p >> 8), (juce::uint8)p));
+            }
+        XDestroyImage(shot);
+        return image;
+    }
+
+    void maximise(Window window) const
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 1; // add
+        event.xclient.data.l[1] = (long)XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+        event.xclient.data.l[2] = (long)XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+        event.xclient.data.l[3] = 1;
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(display);
+    }
+
+    juce::String name;
+    Display* display = nullptr;
+
+private:
+    void collect(Window window, Atom pidAtom, pid_t pid, Window& best, int& bestArea) const
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+            return;
+        for (unsigned i = 0; i < count; ++i)
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                                   &items, &after, &data) == Success &&
+                data != nullptr && items == 1 && *(unsigned long*)data == (unsigned long)pid)
+            {
+                XWindowAttributes attributes{};
+                if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+                    attributes.map_state == IsViewable && attributes.width * attributes.height > bestArea)
+                {
+                    best = children[i];
+                    bestArea = attributes.width * attributes.height;
+                }
+            }
+            if (data != nullptr)
+                XFree(data);
+            collect(children[i], pidAtom, pid, best, bestArea);
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+
+    static void stop(std::unique_ptr<PanelProcess>& process)
+    {
+        if (process != nullptr && process->started() && !process->hasExited())
+        {
+            ::kill(process->pid, SIGTERM);
+            process->waitForExitCode(10000);
+        }
+        process.reset();
+    }
+
+    PanelSandbox sandbox;
+    std::unique_ptr<PanelProcess> server, windowManager;
+};
+
+/** The panel program started on the private screen. */
+struct PanelOnScreen
+{
+    explicit PanelOnScreen(const PrivateScreen& screen)
+        : process(startOnDisplay(sandbox, screen.name, {}))
+    {
+        // The real window, not a passing shell: at least the smallest start size.
+        runUntil(
+            [&]
+            {
+                window = screen.mainWindowOf(process->pid);
+                return screen.sizeOf(window).getWidth() >= 496;
+            },
+            startDeadlineMs);
+    }
+
+    PanelSandbox sandbox;
+    std::unique_ptr<PanelProcess> process;
+    Window window = 0;
+};
+
+struct SizeHints
+{
+    Rect minimum, maximum;
+    juce::Point<int> minAspect, maxAspect;
+
+    bool operator==(const SizeHints& other) const
+    {
+        return minimum == other.minimum && maximum == other.maximum && minAspect == other.minAspect &&
+               maxAspect == other.maxAspect;
+    }
+};
+
+SizeHints sizeHintsOf(const PrivateScreen& screen, Window window)
+{
+    SizeHints found;
+    auto* hints = XAllocSizeHints();
+    long supplied = 0;
+    if (XGetWMNormalHints(screen.display, window, hints, &supplied) != 0)
+    {
+        if (hints->flags & PMinSize)
+            found.minimum = {hints->min_width, hints->min_height};
+        if (hints->flags & PMaxSize)
+            found.maximum = {hints->max_width, hints->max_height};
+        if (hints->flags & PAspect)
+        {
+            found.minAspect = {hints->min_aspect.x, hints->min_aspect.y};
+            found.maxAspect = {hints->max_aspect.x, hints->max_aspect.y};
+        }
+    }
+    XFree(hints);
+    return found;
+}
+
+/** The limits and the aspect are the window's own, inside its frame. JUCE
+    replaces them with its own whenever it places the window; the panel puts
+    them back as soon as it sees that, so this waits for it. */
+void expectSizeHints(const PrivateScreen& screen, Window window)
+{
+    const SizeHints wanted{{496, 680}, {992, 1360}, {992, 1360}, {992, 1360}};
+    runUntil([&] { return sizeHintsOf(screen, window) == wanted; }, 15000);
+    const auto found = sizeHintsOf(screen, window);
+    EXPECT_EQ(found.minimum, wanted.minimum);
+    EXPECT_EQ(found.maximum, wanted.maximum);
+    EXPECT_EQ(found.minAspect, wanted.minAspect);
+    EXPECT_EQ(found.maxAspect, wanted.maxAspect);
+}
+
+bool near(juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance &&
+           std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+/** What a capture of the window lacks of the whole surface fitted into it
+    (plain chassis in the margins beside it, and the surface's bottom row
+    inside it); empty when nothing. */
+juce::String missingFromWholeSurface(const juce::Image& shot)
+{
+    if (!shot.isValid())
+        return "no capture";
+
+    const auto surface = PanelLayout::fittedSurface(shot.getWidth(), shot.getHeight());
+    const auto chassisAt = [&](int x, int y) -> juce::String
+    {
+        const auto colour = shot.getPixelAt(x, y);
+        return near(colour, PanelLayout::chassisColour, 2)
+                   ? juce::String()
+                   : "margin at " + juce::String(x) + ", " + juce::String(y) + " is " +
+                         colour.toDisplayString(false);
+    };
+
+    juce::String missing;
+    for (int y = 0; y < shot.getHeight() && missing.isEmpty(); y += 7)
+    {
+        if (surface.getX() >= 2)
+            missing = chassisAt(surface.getX() / 2, y);
+        if (missing.isEmpty() && shot.getWidth() - surface.getRight() >= 2)
+            missing = chassisAt((surface.getRight() + shot.getWidth()) / 2, y);
+    }
+    for (int x = 0; x < shot.getWidth() && missing.isEmpty(); x += 7)
+    {
+        if (surface.getY() >= 2)
+            missing = chassisAt(x, surface.getY() / 2);
+        if (missing.isEmpty() && shot.getHeight() - surface.getBottom() >= 2)
+            missing = chassisAt(x, (surface.getBottom() + shot.getHeight()) / 2);
+    }
+    if (missing.isNotEmpty())
+        return missing;
+
+    // The bottom row of the output section (its buttons are hidden while no
+    // interface is found) shows the background drawn for the surface's size.
+    const auto layout = PanelLayout::compute(surface.getWidth());
+    const auto row = layout.groupMute[0].getUnion(layout.groupSolo[3]);
+    const auto background = PanelPictures::background(surface.getWidth(), surface.getHeight());
+    if (!background.isValid() || !background.getBounds().contains(row))
+        return "no background for " + surface.toString();
+
+    juce::int64 difference = 0;
+    for (int y = row.getY(); y < row.getBottom(); ++y)
+        for (int x = row.getX(); x < row.getRight(); ++x)
+        {
+            const auto a = shot.getPixelAt(surface.getX() + x, surface.getY() + y);
+            const auto b = background.getPixelAt(x, y);
+            difference += std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen()) +
+                          std::abs(a.getBlue() - b.getBlue());
+        }
+    const auto mean = (double)difference / (3.0 * row.getWidth() * row.getHeight());
+    return mean < 4.0 ? juce::String()
+                      : "the bottom row at " + row.toString() + " differs by " + juce::String(mean);
+}
+
+void writeShot(const juce::Image& image, const juce::String& name)
+{
+    const auto file = juce::File(VANTOR_SCREENSHOT_DIR).getChildFile(name);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
+/** Waits until the window has the size and shows the whole surface, then keeps
+    a screenshot. */
+void expectWholeSurfaceAt(const PrivateScreen& screen, Window window, Rect size, const juce::String& shotName,
+                          const std::function<void()>& askAgain = {})
+{
+    juce::Image shot;
+    juce::String missing = "no capture";
+    auto lastAsked = juce::Time::getMillisecondCounter();
+    runUntil(
+        [&]
+        {
+            if (screen.sizeOf(window) != size)
+            {
+                if (askAgain && juce::Time::getMillisecondCounter() - lastAsked > 1000)
+                {
+                    askAgain();
+                    lastAsked = juce::Time::getMillisecondCounter();
+                }
+                return false;
+            }
+            shot = screen.capture(window);
+            missing = missingFromWholeSurface(shot);
+            return missing.isEmpty();
+        },
+        15000);
+    if (shot.isValid())
+        writeShot(shot, shotName);
+    EXPECT_EQ(missing, "") << "window " << screen.sizeOf(window).toString() << ", expected "
+                           << size.toString();
+}
+} // namespace
+
+TEST(PanelWindow, WithoutWindowManagerEverySizeGivesAWholeSurface)
+{
+    PrivateScreen screen(false);
+    ASSERT_NE(screen.display, nullptr) << "Xvfb did not start";
+    PanelOnScreen panel(screen);
+    ASSERT_NE(panel.window, 0u) << "no panel window";
+
+    expectSizeHints(screen, panel.window);
+
+    // Nothing stops these sizes without a window manager, as a tiling one would force them.
+    for (const auto& size : {Rect(1400, 1000), Rect(400, 560)})
+    {
+        // Wholly on the screen, or the server cannot capture it. JUCE may put
+        // back the size it knows while our change is under way (it places the
+        // window again at its first paint after an idle spell): ask again then.
+        const auto resize = [&]
+        {
+            XMoveResizeWindow(screen.display, panel.window, 0, 0, (unsigned)size.getWidth(),
+                              (unsigned)size.getHeight());
+            XFlush(screen.display);
+        };
+        resize();
+        expectWholeSurfaceAt(screen, panel.window, size,
+                             "panel-window-" + juce::String(size.getWidth()) + "x" +
+                                 juce::String(size.getHeight()) + ".png",
+                             resize);
+    }
+
+    // The hints outlive JUCE's own rewriting of them at each resize.
+    expectSizeHints(screen, panel.window);
+}
+
+TEST(PanelWindow, MaximisedUnderAWindowManagerTheSurfaceStaysWhole)
+{
+    if (juce::File("/usr/bin/openbox").existsAsFile() == false)
+        GTEST_SKIP() << "openbox is not installed (tools/install-deps.sh installs it)";
+
+    PrivateScreen screen(true);
+    ASSERT_NE(screen.display, nullptr) << "Xvfb did not start";
+    PanelOnScreen panel(screen);
+    ASSERT_NE(panel.window, 0u) << "no panel window";
+
+    expectSizeHints(screen, panel.window);
+
+    const auto before = screen.sizeOf(panel.window);
+    screen.maximise(panel.window);
+    ASSERT_TRUE(runUntil([&] { return screen.sizeOf(panel.window) != before; }, startDeadlineMs));
+    // The window manager may take a few steps to settle.
+    Rect maximised;
+    runUntil(
+        [&]
+        {
+            const auto now = screen.sizeOf(panel.window);
+            const auto settled = now == maximised;
+            maximised = now;
+            return settled && screen.sizeOf(panel.window) == now;
+        },
+        startDeadlineMs);
+
+    expectWholeSurfaceAt(screen, panel.window, maximised, "panel-window-maximised-1920x1080.png");
+    expectSizeHints(screen, panel.window);
+}
