@@ -4,6 +4,7 @@
 #include "MainComponent.h"
 #include "PanelVersion.h"
 #include "PanelWindowGeometry.h"
+#include "SettingsStore.h"
 #include "devicelib/platform/linux/SystemFeeder.h"
 
 #include <iostream>
@@ -46,6 +47,8 @@ void Vantork6PanApplication::initialise(const juce::String& commandLine)
                                     [this](const juce::String& line) { anotherInstanceStarted(line); }))
     {
     case SingleInstanceChannel::Outcome::listening:
+        // The one panel running: no save of another can be under way.
+        SettingsStore::removeStaleTemporaries();
         break;
     case SingleInstanceChannel::Outcome::handedOver:
         quit();

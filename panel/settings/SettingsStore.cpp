@@ -1,5 +1,7 @@
 #include "SettingsStore.h"
 
+#include "SettingsLocation.h"
+
 #include "StoredFile.h"
 #include "StoredValues.h"
 
@@ -68,19 +70,44 @@ juce::PropertiesFile::Options openOptions(juce::PropertiesFile::Options settings
     return settingsOptions;
 }
 
-bool saveIfNeeded(juce::PropertiesFile& settings)
+SettingsFile::SettingsFile(const juce::File& fileToRead, const Options& storageOptions)
+    : juce::PropertiesFile(juce::File(), storageOptions)
+    , // no file: JUCE reads nothing itself
+    storedFile(fileToRead)
+{
+    SettingsStore::reload(*this);
+    setNeedsToBeSaved(false);
+}
+
+void UserSettings::setStorageParameters(const juce::PropertiesFile::Options& options)
+{
+    storageOptions = options;
+    settings.reset();
+}
+
+SettingsFile* UserSettings::getUserSettings()
+{
+    if (settings == nullptr && storageOptions)
+        settings = std::make_unique<SettingsFile>(storageOptions->getDefaultFile(), *storageOptions);
+
+    return settings.get();
+}
+
+bool saveIfNeeded(SettingsFile& settings)
 {
     const juce::ScopedLock lock(settings.getLock());
 
     if (!settings.needsToBeSaved())
         return true;
 
-    const auto file = settings.getFile();
+    const auto& file = settings.getStoredFile();
     bool written = false;
 
-    // The file was checked when it was read; what is there now is the panel's own.
-    if (file.getParentDirectory().createDirectory() && (file.exists() || file.create().wasOk()))
-        written = StoredValues::savePropertiesFile(file, settings.getAllProperties());
+    // The file was checked when it was read; what is there now is the panel's own. A first
+    // save makes the file whole in one step, so it never exists empty or half-written.
+    if (file != juce::File() && file.getParentDirectory().createDirectory())
+        written = StoredValues::savePropertiesFile(file, settings.getAllProperties(),
+                                                   StoredValues::WhenMissing::create);
 
     if (!written)
     {
@@ -92,14 +119,14 @@ bool saveIfNeeded(juce::PropertiesFile& settings)
     return true;
 }
 
-bool reload(juce::PropertiesFile& settings)
+bool reload(SettingsFile& settings)
 {
     const juce::ScopedLock lock(settings.getLock());
 
     if (!saveIfNeeded(settings))
         return false;
 
-    const auto file = settings.getFile();
+    const auto& file = settings.getStoredFile();
     if (!file.exists() || setAsideUnreadable(file) != juce::File() || isUnreadable(file))
         return false;
 
@@ -114,5 +141,32 @@ bool reload(juce::PropertiesFile& settings)
         values.set(readValues.getAllKeys()[i], readValues.getAllValues()[i]);
 
     return true;
+}
+
+void removeStaleTemporaries()
+{
+    const auto folder = SettingsLocation::getSettingsFolder();
+    juce::StringArray prefixes{StoredFile::temporaryPrefix(SettingsLocation::getSettingsFile())};
+    for (int slot = 0; slot < SettingsLocation::numSnapshotSlots; ++slot)
+        prefixes.add(StoredFile::temporaryPrefix(SettingsLocation::getSnapshotFile(slot)));
+
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, ".*", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        const auto name = file.getFileName();
+
+        for (const auto& prefix : prefixes)
+        {
+            // Exactly the prefix and six letters or digits, and a plain file, never a link.
+            const auto suffix = name.substring(prefix.length());
+            if (name.startsWith(prefix) && suffix.length() == 6 &&
+                suffix.containsOnly("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") &&
+                !file.isSymbolicLink() && file.deleteFile())
+            {
+                log("removed " + file.getFullPathName() + ", left by a save that was cut short");
+                break;
+            }
+        }
+    }
 }
 } // namespace SettingsStore

@@ -3,6 +3,7 @@
 #include "MixerModel.h"
 #include "StoredFile.h"
 #include "StrictUtf8.h"
+#include "XmlParseBounds.h"
 
 #include <cmath>
 #include <cstring>
@@ -16,8 +17,10 @@ namespace
 // The faders' range; device reports a hair below the floor are silent all the same.
 constexpr double lowestLevel = faderFloorDb;
 constexpr double highestLevel = 0.0;
-// The panel's files nest two deep (three with a value that holds an element).
-constexpr int maxNesting = 256;
+// Far beyond what the panel writes: two levels of nesting (three with a value that
+// holds an element), about 355 values and two attributes each, but within what
+// JUCE's parser and the PropertySet the values go into handle in a moment.
+constexpr XmlParseBounds::Limits parseLimits{64, 4 * maxEntries, 4 * maxEntries, 256, juce::int64(1) << 28};
 
 std::optional<juce::String> findValue(const juce::PropertySet& properties, const juce::String& key)
 {
@@ -25,93 +28,6 @@ std::optional<juce::String> findValue(const juce::PropertySet& properties, const
         return properties.getValue(key);
 
     return std::nullopt;
-}
-
-/** A character a reference may stand for: a Unicode scalar value other than NUL. A
-    surrogate or a number beyond U+10FFFF would become a string JUCE cannot encode. */
-bool isScalarValue(int c)
-{
-    return c > 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-}
-
-/** Whether every '&' starts one of the references an XML writer puts out: the five named
-    ones or a character reference to a scalar value other than NUL. */
-bool hasOnlyPlainReferences(const juce::String& text)
-{
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-    {
-        if (p.getAndAdvance() != '&')
-            continue;
-
-        const juce::String rest(p, p.lengthUpTo(12)); // never counts the rest of the text
-        const auto name = rest.upToFirstOccurrenceOf(";", false, false);
-        if (name.length() == rest.length())
-            return false;
-
-        if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos")
-            continue;
-
-        const bool hex = name.startsWith("#x") || name.startsWith("#X");
-        const auto digits = name.substring(hex ? 2 : 1);
-        if (!name.startsWithChar('#') || digits.isEmpty() || digits.length() > (hex ? 6 : 7) ||
-            !digits.containsOnly(hex ? "0123456789abcdefABCDEF" : "0123456789") ||
-            !isScalarValue(hex ? digits.getHexValue32() : digits.getIntValue()))
-            return false;
-    }
-
-    return true;
-}
-
-/** Whether elements nest no deeper than maxDepth. JUCE's XML parser and XmlElement's
-    destructor recurse once per level, so a deep enough file would overflow the stack. */
-bool nestsAtMost(const juce::String& text, int maxDepth)
-{
-    int depth = 0;
-
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-    {
-        if (p.getAndAdvance() != '<')
-            continue;
-
-        if (p.compareUpTo(juce::CharPointer_ASCII("!--"), 3) == 0)
-        {
-            const auto end = p.indexOf(juce::CharPointer_ASCII("-->"));
-            if (end < 0)
-                return true; // unterminated: the parser refuses it without going deeper
-            p += end + 3;
-            continue;
-        }
-
-        const auto kind = *p;
-        juce::juce_wchar last = 0;
-
-        // To the end of the tag; a quoted attribute value may hold '>' or "/>".
-        for (juce::juce_wchar quote = 0; !p.isEmpty();)
-        {
-            const auto c = p.getAndAdvance();
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                break;
-            }
-            last = c;
-        }
-
-        if (kind == '/')
-            --depth;
-        else if (kind != '!' && kind != '?' && last != '/' && ++depth > maxDepth)
-            return false;
-    }
-
-    return true;
 }
 
 /** The file's text when JUCE's XML parser can be given it safely. */
@@ -139,14 +55,15 @@ std::optional<juce::String> readText(const juce::File& file)
 
     // JUCE's XML parser trips over forms the panel never writes, so a file holding one is
     // not ours: it loops forever on text after a processing instruction inside the document,
-    // reads past the end of text that stops inside a character reference, and parses
-    // entities it does not know, or that a document type declares, as markup.
+    // reads past the end of text that stops inside a character reference, parses entities
+    // it does not know, or that a document type declares, as markup, and recurses once per
+    // level of nesting.
     const auto body = text.trim();
     const auto afterDeclaration =
         body.startsWith("<?") ? body.fromFirstOccurrenceOf("?>", false, false) : body;
     if (afterDeclaration.contains("<?") || !body.endsWithChar('>') ||
-        afterDeclaration.replace("<!--", {}).contains("<!") || !hasOnlyPlainReferences(body) ||
-        !nestsAtMost(body, maxNesting))
+        afterDeclaration.replace("<!--", {}).contains("<!") ||
+        !XmlParseBounds::parsesWithin(text, parseLimits))
         return std::nullopt;
 
     return text;
@@ -256,6 +173,12 @@ std::optional<juce::StringPairArray> readValues(const juce::File& file)
     if (document == nullptr)
         return std::nullopt;
 
+    // Each new key is looked up among those before it, so the count is kept in bounds first.
+    int count = 0;
+    for ([[maybe_unused]] auto* value : document->getChildWithTagNameIterator("VALUE"))
+        if (++count > maxEntries)
+            return std::nullopt;
+
     juce::StringPairArray values(false);
 
     for (auto* value : document->getChildWithTagNameIterator("VALUE"))
@@ -320,7 +243,7 @@ bool isSafeToLoad(const juce::File& file)
     return !file.exists() || readValues(file).has_value();
 }
 
-bool savePropertiesFile(const juce::File& file, const juce::StringPairArray& values)
+bool savePropertiesFile(const juce::File& file, const juce::StringPairArray& values, WhenMissing whenMissing)
 {
     // Always as attributes: JUCE's PropertiesFile stores a value that looks like XML as an
     // element, which can take a form that JUCE itself cannot read back.
@@ -335,6 +258,9 @@ bool savePropertiesFile(const juce::File& file, const juce::StringPairArray& val
 
     juce::MemoryOutputStream text;
     document.writeTo(text, {});
+    if (whenMissing == WhenMissing::create && !file.exists() && !file.isSymbolicLink())
+        return StoredFile::createWithContent(file, text.getData(), text.getDataSize());
+
     return StoredFile::replaceContent(file, text.getData(), text.getDataSize());
 }
 

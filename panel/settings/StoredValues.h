@@ -27,14 +27,24 @@ bool loadPropertiesFile(const juce::File& file, juce::PropertySet& properties);
     or loadPropertiesFile accepts it. Check before JUCE (re)loads the settings file. */
 bool isSafeToLoad(const juce::File& file);
 
+enum class WhenMissing
+{
+    refuse,
+    create
+};
+
 /** Replaces the content of the existing file with values in the XML form above,
     every value as a "val" attribute, in the order of values. The old content
     stays until the new one is complete; a link stays a link and the file keeps its
-    permissions. False when file is no existing regular file or cannot be written. */
-bool savePropertiesFile(const juce::File& file, const juce::StringPairArray& values);
+    permissions. A missing file is made whole in one step when whenMissing says
+    create. False when file is no regular file or cannot be written. */
+bool savePropertiesFile(const juce::File& file, const juce::StringPairArray& values,
+                        WhenMissing whenMissing = WhenMissing::refuse);
 
-/** Files beyond this size are not the panel's and are not read. */
+/** Files beyond this size, or with more values than maxEntries, are not the panel's
+    and are not read. */
 inline constexpr juce::int64 maxFileSize = 4 * 1024 * 1024;
+inline constexpr int maxEntries = 8192;
 
 /** The integer a stored text stands for: leading blanks skipped, an optional minus,
     then decimal digits up to the first other character; saturates instead of wrapping. */
