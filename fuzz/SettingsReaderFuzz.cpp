@@ -51,7 +51,7 @@ void* loadWithJuce(void* context)
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.doNotSave = true;
-    const juce::PropertiesFile juceFile(*load.file, options);
+    juce::PropertiesFile juceFile(*load.file, options);
     load.values = juceFile.getAllProperties();
     return nullptr;
 }
