@@ -127,20 +127,14 @@ bool reload(SettingsFile& settings)
         return false;
 
     const auto& file = settings.getStoredFile();
-    if (!file.exists() || setAsideUnreadable(file) != juce::File() || isUnreadable(file))
+    if (!file.exists())
         return false;
 
-    juce::PropertySet read(false);
-    if (!StoredValues::loadPropertiesFile(file, read))
-        return false;
+    if (StoredValues::loadPropertiesFile(file, settings))
+        return true;
 
-    // Straight into the values, as JUCE's own load does: what was read is no change to write.
-    auto& values = settings.getAllProperties();
-    const auto& readValues = read.getAllProperties();
-    for (int i = 0; i < readValues.size(); ++i)
-        values.set(readValues.getAllKeys()[i], readValues.getAllValues()[i]);
-
-    return true;
+    setAsideUnreadable(file);
+    return false;
 }
 
 void removeStaleTemporaries()

@@ -98,13 +98,15 @@ std::optional<juce::MemoryBlock> readRegularFile(const juce::File& file, juce::i
     juce::MemoryBlock data;
     const auto limit = static_cast<size_t>(maxBytes);
     size_t used = 0;
+    data.ensureSize(juce::jmin(limit, static_cast<size_t>(juce::jmax<off_t>(0, status.st_size))) + 1);
 
     for (;;)
     {
         if (used > limit)
             return std::nullopt;
 
-        const auto wanted = juce::jmin<size_t>(64 * 1024, limit + 1 - used);
+        // Grown by halves at least, so that reading a large file copies it a few times only.
+        const auto wanted = juce::jmin<size_t>(juce::jmax<size_t>(64 * 1024, used / 2), limit + 1 - used);
         data.ensureSize(used + wanted);
         const auto got = ::read(in.fd, static_cast<char*>(data.getData()) + used, wanted);
 

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace StoredValues
 {
@@ -28,6 +32,37 @@ std::optional<juce::String> findValue(const juce::PropertySet& properties, const
         return properties.getValue(key);
 
     return std::nullopt;
+}
+
+/** Whether text, once blanks around it are trimmed, ends with '>' and holds no processing
+    instruction after the XML declaration and no "<!" but comments: no document type or
+    CDATA section. Looked for in the bytes, without copying them. */
+bool hasOnlyPlainMarkup(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t\n\v\f\r";
+    const auto first = text.find_first_not_of(blanks);
+    const auto last = text.find_last_not_of(blanks);
+    if (last == std::string_view::npos || text[last] != '>')
+        return false;
+
+    const auto body = text.substr(first, last - first + 1);
+    size_t from = 0;
+    if (body.substr(0, 2) == "<?")
+    {
+        from = body.find("?>");
+        if (from == std::string_view::npos)
+            return false;
+        from += 2;
+    }
+
+    if (body.find("<?", from) != std::string_view::npos)
+        return false;
+
+    for (auto p = body.find("<!", from); p != std::string_view::npos; p = body.find("<!", p + 1))
+        if (body.substr(p, 4) != "<!--")
+            return false;
+
+    return true;
 }
 
 /** The file's text when JUCE's XML parser can be given it safely. */
@@ -51,19 +86,16 @@ std::optional<juce::String> readText(const juce::File& file)
     if (!isStrictUtf8WithoutNul(reinterpret_cast<const juce::uint8*>(bytes), static_cast<size_t>(size)))
         return std::nullopt;
 
-    auto text = juce::String::fromUTF8(bytes, size);
-
     // JUCE's XML parser trips over forms the panel never writes, so a file holding one is
     // not ours: it loops forever on text after a processing instruction inside the document,
     // reads past the end of text that stops inside a character reference, parses entities
     // it does not know, or that a document type declares, as markup, and recurses once per
     // level of nesting.
-    const auto body = text.trim();
-    const auto afterDeclaration =
-        body.startsWith("<?") ? body.fromFirstOccurrenceOf("?>", false, false) : body;
-    if (afterDeclaration.contains("<?") || !body.endsWithChar('>') ||
-        afterDeclaration.replace("<!--", {}).contains("<!") ||
-        !XmlParseBounds::parsesWithin(text, parseLimits))
+    if (!hasOnlyPlainMarkup(std::string_view(bytes, static_cast<size_t>(size))))
+        return std::nullopt;
+
+    auto text = juce::String::fromUTF8(bytes, size);
+    if (!XmlParseBounds::parsesWithin(text, parseLimits))
         return std::nullopt;
 
     return text;
@@ -161,9 +193,11 @@ void writeSingleLine(juce::MemoryOutputStream& out, const juce::XmlElement& elem
     out << "</" << element.getTagName() << '>';
 }
 
-/** The file's keys and values in file order, or nothing when the file is not one the
-    panel can read. */
-std::optional<juce::StringPairArray> readValues(const juce::File& file)
+using Values = std::vector<std::pair<juce::String, juce::String>>;
+
+/** The file's keys and values in file order, a later value of a key replacing the
+    earlier one in its place, or nothing when the file is not one the panel can read. */
+std::optional<Values> readValues(const juce::File& file)
 {
     const auto text = readText(file);
     if (!text)
@@ -173,13 +207,8 @@ std::optional<juce::StringPairArray> readValues(const juce::File& file)
     if (document == nullptr)
         return std::nullopt;
 
-    // Each new key is looked up among those before it, so the count is kept in bounds first.
-    int count = 0;
-    for ([[maybe_unused]] auto* value : document->getChildWithTagNameIterator("VALUE"))
-        if (++count > maxEntries)
-            return std::nullopt;
-
-    juce::StringPairArray values(false);
+    Values values;
+    std::unordered_map<juce::String, size_t> positions;
 
     for (auto* value : document->getChildWithTagNameIterator("VALUE"))
     {
@@ -187,6 +216,11 @@ std::optional<juce::StringPairArray> readValues(const juce::File& file)
         if (name.isEmpty())
             continue;
 
+        // The values go into a PropertySet, which looks each new key up among all before it.
+        if (static_cast<int>(values.size()) >= maxEntries && positions.count(name) == 0)
+            return std::nullopt;
+
+        juce::String stored;
         if (auto* child = value->getFirstChildElement())
         {
             juce::MemoryOutputStream childText;
@@ -195,12 +229,17 @@ std::optional<juce::StringPairArray> readValues(const juce::File& file)
             if (juceWouldCrash)
                 return std::nullopt;
 
-            values.set(name, childText.toUTF8());
+            stored = childText.toUTF8();
         }
         else
         {
-            values.set(name, value->getStringAttribute("val"));
+            stored = value->getStringAttribute("val");
         }
+
+        if (const auto [position, added] = positions.emplace(name, values.size()); added)
+            values.emplace_back(name, stored);
+        else
+            values[position->second].second = stored;
     }
 
     return values;
@@ -232,8 +271,11 @@ bool loadPropertiesFile(const juce::File& file, juce::PropertySet& properties)
     if (!values)
         return false;
 
-    for (int i = 0; i < values->size(); ++i)
-        properties.setValue(values->getAllKeys()[i], values->getAllValues()[i]);
+    // Straight into the values, as JUCE's own load does: what was read is no change to write.
+    const juce::ScopedLock lock(properties.getLock());
+    auto& target = properties.getAllProperties();
+    for (const auto& [key, value] : *values)
+        target.set(key, value);
 
     return true;
 }
@@ -249,11 +291,13 @@ bool savePropertiesFile(const juce::File& file, const juce::StringPairArray& val
     // element, which can take a form that JUCE itself cannot read back.
     juce::XmlElement document("PROPERTIES");
 
-    for (int i = 0; i < values.size(); ++i)
+    // Last to first, each put in front: adding at the end walks all children each time.
+    for (int i = values.size(); --i >= 0;)
     {
-        auto* value = document.createNewChildElement("VALUE");
+        auto* value = new juce::XmlElement("VALUE");
         value->setAttribute("name", values.getAllKeys()[i]);
         value->setAttribute("val", values.getAllValues()[i]);
+        document.prependChildElement(value);
     }
 
     juce::MemoryOutputStream text;
