@@ -70,13 +70,12 @@ juce::PropertiesFile::Options openOptions(juce::PropertiesFile::Options settings
     return settingsOptions;
 }
 
+// JUCE is given no file, so it reads nothing itself.
 SettingsFile::SettingsFile(const juce::File& fileToRead, const Options& storageOptions)
     : juce::PropertiesFile(juce::File(), storageOptions)
-    , // no file: JUCE reads nothing itself
-    storedFile(fileToRead)
+    , storedFile(fileToRead)
 {
     SettingsStore::reload(*this);
-    setNeedsToBeSaved(false);
 }
 
 void UserSettings::setStorageParameters(const juce::PropertiesFile::Options& options)

@@ -64,7 +64,7 @@ bool saveIfNeeded(SettingsFile& settings);
 
 /** Reads the file's values over those in memory, as PropertiesFile::reload does,
     through the panel's own checks; a file that cannot be read safely is moved aside
-    first. Values waiting to be written are written first, so a reload never takes
+    instead. Values waiting to be written are written first, so a reload never takes
     back a change; when that write fails, the values in memory are kept. False when
     nothing was read. */
 bool reload(SettingsFile& settings);

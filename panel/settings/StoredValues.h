@@ -13,18 +13,18 @@ namespace StoredValues
 {
 /** Reads a properties file in the XML form the panel writes ("PROPERTIES" holding one
     "VALUE" per key) into properties, as juce::PropertiesFile would. Returns false,
-    leaving properties as they were, for a missing file, one that is not a regular
-    file or is larger than maxFileSize, a file whose text is not UTF-8 or holds a NUL,
-    or one that is not such an XML document. The text is checked before it is parsed,
-    since JUCE's XML parser does not cope with every malformed text: files that hold
-    a processing instruction after the XML declaration, a document type or CDATA
-    section, a reference to anything but a Unicode scalar value, that do not end with
-    '>', or a value whose element JUCE's PropertiesFile could not read are refused as
-    well. Every load of a stored file goes through here or through isSafeToLoad. */
+    leaving properties as they were, for a missing file, one that is not a regular file
+    or is larger than maxFileSize, a file whose text is not UTF-8 or holds a NUL, or
+    one that is not such an XML document. The text is checked before it is parsed, since JUCE's XML parser
+   does not cope with every malformed text: files that hold a processing instruction after the XML
+   declaration, a document type or CDATA section, a reference to anything but a Unicode scalar value, that do
+   not end with '>', that nest deeper or hold more than JUCE's parser handles in a moment, more than
+   maxEntries keys, or a value whose element JUCE's PropertiesFile could not read are refused as well. Every
+   load of a stored file goes through here or through isSafeToLoad. */
 bool loadPropertiesFile(const juce::File& file, juce::PropertySet& properties);
 
-/** Whether juce::PropertiesFile can safely load file: it is missing (nothing to load)
-    or loadPropertiesFile accepts it. Check before JUCE (re)loads the settings file. */
+/** Whether file can be loaded safely: it is missing (nothing to load) or
+    loadPropertiesFile accepts it. */
 bool isSafeToLoad(const juce::File& file);
 
 enum class WhenMissing
