@@ -1,10 +1,18 @@
 // The panel's periodic settings save: with nothing changed (the usual case,
 // every two seconds while linked) and with every value changed, beside JUCE's
-// own PropertiesFile save of the same keys.
+// own PropertiesFile doing the same work. Then the program's start and quit
+// with the largest settings file it accepts, beside its own usual file.
 #include "Bench.h"
 #include "MainComponent.h"
+#include "PanelProcess.h"
 #include "SettingsLocation.h"
+#include "StoredValues.h"
+#include "XWindowProbe.h"
 #include "devicelib/platform/DevicePlatform.h"
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace vantor;
 using namespace vantor::bench;
@@ -12,6 +20,7 @@ using namespace vantor::bench;
 namespace
 {
 constexpr int rounds = 200;
+constexpr int programRuns = 5;
 
 /** Moves every value the save writes, so each round writes every key anew. */
 void changeEverything(MainComponent& panel, int round)
@@ -73,24 +82,133 @@ double timeSaves(MainComponent& panel, bool changeEachRound)
     return median(times);
 }
 
-/** JUCE's own save of the same keys: each round sets every value and writes the file. */
-double timeJuceSaves(const juce::StringPairArray& keys, const juce::File& folder)
+/** JUCE's PropertiesFile doing what the panel's save does each round: every key set,
+    to the same values (nothing to write) or to new ones, written and, as the panel's
+    own save does, synced to disk. */
+double timeJuceSaves(const juce::StringPairArray& keys, const juce::File& folder, bool changeEachRound)
 {
     auto options = SettingsLocation::getSettingsOptions();
     options.folderName = folder.getChildFile("juce").getFullPathName();
     options.millisecondsBeforeSaving = -1;
     juce::PropertiesFile file(options);
+    for (int i = 0; i < keys.size(); ++i)
+        file.setValue(keys.getAllKeys()[i], keys.getAllValues()[i]);
+    file.save();
 
     std::vector<double> times;
     for (int round = 0; round < rounds; ++round)
     {
+        const auto suffix = changeEachRound ? ((round & 1) != 0 ? "1" : "2") : "";
         const auto start = nowMs();
         for (int i = 0; i < keys.size(); ++i)
-            file.setValue(keys.getAllKeys()[i], keys.getAllValues()[i] + ((round & 1) != 0 ? "1" : "2"));
-        file.saveIfNeeded();
+            file.setValue(keys.getAllKeys()[i], keys.getAllValues()[i] + suffix);
+
+        if (file.needsToBeSaved())
+        {
+            file.save();
+            const int fd = ::open(file.getFile().getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::fsync(fd) != 0)
+                fail("JUCE's file could not be synced");
+            if (fd >= 0)
+                ::close(fd);
+        }
         times.push_back(nowMs() - start);
     }
     return median(times);
+}
+
+/** The largest settings file the panel accepts: its own keys and values, then further
+    keys up to the entry limit, with values long enough to fill the size limit. */
+juce::String largestAcceptedSettings(const juce::StringPairArray& own)
+{
+    const int extra = StoredValues::maxEntries - own.size();
+    const auto valueLength =
+        static_cast<int>((StoredValues::maxFileSize - 64 * 1024) / StoredValues::maxEntries) - 40;
+
+    juce::MemoryOutputStream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n";
+    for (int i = 0; i < own.size(); ++i)
+        out << "  <VALUE name=\"" << own.getAllKeys()[i] << "\" val=\"" << own.getAllValues()[i] << "\"/>\n";
+    for (int i = 0; i < extra; ++i)
+        out << "  <VALUE name=\"x" << i << "\" val=\"" << juce::String::repeatedString("v", valueLength)
+            << "\"/>\n";
+    out << "</PROPERTIES>\n";
+    return out.toString();
+}
+
+/** The size of a window as the X server has it; 0 x 0 when it has none such. */
+juce::Point<int> windowSize(Display* display, unsigned long window)
+{
+    XWindowAttributes attributes{};
+    if (display == nullptr || XGetWindowAttributes(display, window, &attributes) == 0)
+        return {};
+    return {attributes.width, attributes.height};
+}
+
+struct StartAndQuit
+{
+    double startMs = 0.0;
+    double quitMs = 0.0;
+};
+
+/** The program started with settings as its settings file: milliseconds until its main
+    window (not the small shell shown before it) is shown, and from asking it to shut
+    down until it has ended, having read and written its settings on the way. Medians. */
+StartAndQuit timeProgram(const juce::String& settings)
+{
+    const test::XWindowProbe x;
+    Display* display = XOpenDisplay(nullptr);
+    // A window may be gone by the time its size is asked for: that is no error here.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    if (!x.isOpen() || display == nullptr)
+    {
+        fail("no X display");
+        return {};
+    }
+
+    std::vector<double> starts, quits;
+    for (int run = 0; run < programRuns; ++run)
+    {
+        test::PanelSandbox sandbox;
+        sandbox.settingsFile().getParentDirectory().createDirectory();
+        sandbox.settingsFile().replaceWithText(settings);
+
+        auto start = nowMs();
+        test::PanelProcess panel(sandbox, {});
+        const auto shown = [&]
+        {
+            for (auto window : x.viewableWindowsOf(panel.pid))
+                if (const auto size = windowSize(display, window); size.x >= 300 && size.y >= 300)
+                    return true;
+            return false;
+        };
+        // Another process: only polling the X server tells when it shows its window.
+        while (!shown() && !panel.hasExited() && nowMs() - start < test::startDeadlineMs)
+            juce::Thread::sleep(1);
+        starts.push_back(nowMs() - start);
+        if (panel.hasExited())
+            fail("the panel ended before showing its window");
+
+        // Ready for a hand-over only once it listens.
+        while (!sandbox.panelIsListening() && nowMs() - start < test::startDeadlineMs)
+            juce::Thread::sleep(1);
+
+        start = nowMs();
+        test::PanelProcess stopper(sandbox, {"/shutdown"});
+        while (!panel.hasExited() && nowMs() - start < test::startDeadlineMs)
+            juce::Thread::sleep(1);
+        if (!panel.hasExited())
+            fail("the panel did not shut down");
+        quits.push_back(nowMs() - start);
+
+        juce::PropertySet stored(false);
+        if (!StoredValues::loadPropertiesFile(sandbox.settingsFile(), stored) ||
+            stored.getAllProperties().size() < 300)
+            fail("the settings file did not survive the run");
+    }
+
+    XCloseDisplay(display);
+    return {median(starts), median(quits)};
 }
 } // namespace
 
@@ -111,17 +229,72 @@ VANTOR_BENCHMARK(settingsPeriodicSave)
         const auto unchanged = timeSaves(panel, false);
         const auto changed = timeSaves(panel, true);
         const auto keys = panel.m_appProperties.getUserSettings()->getAllProperties();
-        const auto juceSave = timeJuceSaves(keys, folder.getFile());
+        const auto juceUnchanged = timeJuceSaves(keys, folder.getFile(), false);
+        const auto juceChanged = timeJuceSaves(keys, folder.getFile(), true);
 
         if (keys.size() < 352)
             fail("the save wrote " + juce::String(keys.size()) + " keys");
 
-        printFigure("periodic save, nothing changed", unchanged, "ms", "JUCE PropertiesFile save, every key",
-                    juceSave);
-        printFigure("periodic save, every key changed", changed, "ms", "JUCE PropertiesFile save, every key",
-                    juceSave);
+        printFigure("periodic save, nothing changed", unchanged, "ms",
+                    "JUCE PropertiesFile, every key set unchanged, nothing written", juceUnchanged);
+        printFigure("periodic save, every key changed", changed, "ms",
+                    "JUCE PropertiesFile, every key changed, written and synced", juceChanged);
     }
 
     SettingsLocation::setApplicationDataFolder({});
     folder.getFile().deleteRecursively();
+}
+
+// Aim: start and quit with the largest accepted file within 0.5 s of the usual file's.
+VANTOR_BENCHMARK(settingsLargestFileStartAndQuit)
+{
+    juce::StringPairArray own;
+    {
+        juce::TemporaryFile folder;
+        folder.getFile().createDirectory();
+        SettingsLocation::setApplicationDataFolder(folder.getFile());
+        {
+            MainComponent panel;
+            panel.m_settingsRestored = true;
+            panel.m_mixerStateValid = true;
+            // Every key the program writes, so that its quit adds none to the largest file.
+            panel.savedWindowPosition("0 0 942 1292");
+            panel.saveProperties();
+            own = panel.m_appProperties.getUserSettings()->getAllProperties();
+        }
+        SettingsLocation::setApplicationDataFolder({});
+        folder.getFile().deleteRecursively();
+    }
+
+    juce::XmlElement usual("PROPERTIES");
+    for (int i = 0; i < own.size(); ++i)
+    {
+        auto* value = usual.createNewChildElement("VALUE");
+        value->setAttribute("name", own.getAllKeys()[i]);
+        value->setAttribute("val", own.getAllValues()[i]);
+    }
+    const auto usualText = usual.toString();
+    const auto largest = largestAcceptedSettings(own);
+
+    {
+        // The file must be the largest the panel takes: one entry more is refused.
+        juce::TemporaryFile probe;
+        juce::PropertySet read(false);
+        probe.getFile().replaceWithText(largest);
+        if (!StoredValues::loadPropertiesFile(probe.getFile(), read) ||
+            read.getAllProperties().size() != StoredValues::maxEntries)
+            fail("the largest file was not accepted in full");
+        probe.getFile().replaceWithText(
+            largest.replace("</PROPERTIES>", "<VALUE name=\"y\" val=\"\"/></PROPERTIES>"));
+        if (StoredValues::loadPropertiesFile(probe.getFile(), read))
+            fail("a file beyond the entry limit was accepted");
+    }
+
+    const auto usualRun = timeProgram(usualText);
+    const auto largestRun = timeProgram(largest);
+    const auto label = "largest accepted settings file (" + juce::String(StoredValues::maxEntries) +
+                       " values, " + juce::String(largest.getNumBytesAsUTF8() / 1024) + " KiB)";
+    printFigure("start to main window, " + label, largestRun.startMs, "ms", "the panel's own settings file",
+                usualRun.startMs);
+    printFigure("quit, " + label, largestRun.quitMs, "ms", "the panel's own settings file", usualRun.quitMs);
 }

@@ -10,6 +10,7 @@
 #include "QVXBurgerMenuLookAndFeel.h"
 #include "QVXSidePanel.h"
 #include "RoutelineDialog.h"
+#include "SettingsStore.h"
 #include "VantorComboBoxLookAndFeel.h"
 #include "VantorMidiConnection.h"
 #include "VantorMiniMixerComponent.h"
@@ -249,7 +250,7 @@ public:
     bool m_routingABBackupValid = false;
     bool m_routing34BackupValid = false;
     QVXBurgerMenuLookAndFeel m_burgerMenuLookAndFeel;
-    juce::ApplicationProperties m_appProperties;
+    SettingsStore::UserSettings m_appProperties;
     std::unique_ptr<juce::MenuBarComponent> m_menuBar;
     std::unique_ptr<juce::DialogWindow> m_rlDialogWindow;
     std::unique_ptr<RoutelineDialog> m_rlDialog;

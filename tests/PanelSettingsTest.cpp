@@ -5,6 +5,7 @@
 #include "MessageLoop.h"
 #include "MixerProtocol.h"
 #include "PanelMenus.h"
+#include "PanelProcess.h"
 #include "PanelSimRig.h"
 #include "PanelSimTestSupport.h"
 #include "SettingsKeys.h"
@@ -536,3 +537,30 @@ TEST_F(PanelSettings, ThePanelGoingAwayDuringAnEditLeavesNothingBehind)
     EXPECT_EQ(panel, nullptr);
     EXPECT_EQ(window.getComponent(), nullptr);
 }
+
+namespace
+{
+TEST(PanelProgramSettings, TheStartHoldingTheClaimRemovesStaleTemporariesAndAHandOverLeavesThem)
+{
+    test::PanelSandbox sandbox;
+    const auto folder = sandbox.settingsFile().getParentDirectory();
+    ASSERT_TRUE(folder.createDirectory());
+    const auto stale = folder.getChildFile(".Vantork6Panel.settings.aB3xY9");
+    ASSERT_TRUE(stale.replaceWithText("<PROPERTIES><VALUE name=\"vol00\""));
+
+    test::PanelProcess first(sandbox, {});
+    ASSERT_TRUE(test::runUntil([&] { return sandbox.panelIsListening(); }, test::startDeadlineMs));
+    EXPECT_TRUE(test::runUntil([&] { return !stale.exists(); }));
+
+    // A later start hands over without the claim: a save of the running panel may be under way.
+    const auto underWay = folder.getChildFile(".Snapshot 1.Vantork6.Qw12Er");
+    ASSERT_TRUE(underWay.replaceWithText("partial"));
+    test::PanelProcess second(sandbox, {});
+    EXPECT_EQ(second.waitForExitCode(), 0);
+    EXPECT_TRUE(underWay.existsAsFile());
+
+    test::PanelProcess stopper(sandbox, {"/shutdown"});
+    EXPECT_EQ(stopper.waitForExitCode(), 0);
+    EXPECT_EQ(first.waitForExitCode(), 0);
+}
+} // namespace

@@ -6,6 +6,7 @@
 #include "PanelVersion.h"
 #include "PanelWindowGeometry.h"
 #include "WindowSizeHints.h"
+#include "SettingsStore.h"
 #include "devicelib/platform/linux/SystemFeeder.h"
 
 #include <iostream>
@@ -48,6 +49,8 @@ void Vantork6PanApplication::initialise(const juce::String& commandLine)
                                     [this](const juce::String& line) { anotherInstanceStarted(line); }))
     {
     case SingleInstanceChannel::Outcome::listening:
+        // The one panel running: no save of another can be under way.
+        SettingsStore::removeStaleTemporaries();
         break;
     case SingleInstanceChannel::Outcome::handedOver:
         quit();

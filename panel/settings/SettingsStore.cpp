@@ -1,5 +1,7 @@
 #include "SettingsStore.h"
 
+#include "SettingsLocation.h"
+
 #include "StoredFile.h"
 #include "StoredValues.h"
 
@@ -68,19 +70,43 @@ juce::PropertiesFile::Options openOptions(juce::PropertiesFile::Options settings
     return settingsOptions;
 }
 
-bool saveIfNeeded(juce::PropertiesFile& settings)
+// JUCE is given no file, so it reads nothing itself.
+SettingsFile::SettingsFile(const juce::File& fileToRead, const Options& storageOptions)
+    : juce::PropertiesFile(juce::File(), storageOptions)
+    , storedFile(fileToRead)
+{
+    SettingsStore::reload(*this);
+}
+
+void UserSettings::setStorageParameters(const juce::PropertiesFile::Options& options)
+{
+    storageOptions = options;
+    settings.reset();
+}
+
+SettingsFile* UserSettings::getUserSettings()
+{
+    if (settings == nullptr && storageOptions)
+        settings = std::make_unique<SettingsFile>(storageOptions->getDefaultFile(), *storageOptions);
+
+    return settings.get();
+}
+
+bool saveIfNeeded(SettingsFile& settings)
 {
     const juce::ScopedLock lock(settings.getLock());
 
     if (!settings.needsToBeSaved())
         return true;
 
-    const auto file = settings.getFile();
+    const auto& file = settings.getStoredFile();
     bool written = false;
 
-    // The file was checked when it was read; what is there now is the panel's own.
-    if (file.getParentDirectory().createDirectory() && (file.exists() || file.create().wasOk()))
-        written = StoredValues::savePropertiesFile(file, settings.getAllProperties());
+    // The file was checked when it was read; what is there now is the panel's own. A first
+    // save makes the file whole in one step, so it never exists empty or half-written.
+    if (file != juce::File() && file.getParentDirectory().createDirectory())
+        written = StoredValues::savePropertiesFile(file, settings.getAllProperties(),
+                                                   StoredValues::WhenMissing::create);
 
     if (!written)
     {
@@ -92,27 +118,48 @@ bool saveIfNeeded(juce::PropertiesFile& settings)
     return true;
 }
 
-bool reload(juce::PropertiesFile& settings)
+bool reload(SettingsFile& settings)
 {
     const juce::ScopedLock lock(settings.getLock());
 
     if (!saveIfNeeded(settings))
         return false;
 
-    const auto file = settings.getFile();
-    if (!file.exists() || setAsideUnreadable(file) != juce::File() || isUnreadable(file))
+    const auto& file = settings.getStoredFile();
+    if (!file.exists())
         return false;
 
-    juce::PropertySet read(false);
-    if (!StoredValues::loadPropertiesFile(file, read))
-        return false;
+    if (StoredValues::loadPropertiesFile(file, settings))
+        return true;
 
-    // Straight into the values, as JUCE's own load does: what was read is no change to write.
-    auto& values = settings.getAllProperties();
-    const auto& readValues = read.getAllProperties();
-    for (int i = 0; i < readValues.size(); ++i)
-        values.set(readValues.getAllKeys()[i], readValues.getAllValues()[i]);
+    setAsideUnreadable(file);
+    return false;
+}
 
-    return true;
+void removeStaleTemporaries()
+{
+    const auto folder = SettingsLocation::getSettingsFolder();
+    juce::StringArray prefixes{StoredFile::temporaryPrefix(SettingsLocation::getSettingsFile())};
+    for (int slot = 0; slot < SettingsLocation::numSnapshotSlots; ++slot)
+        prefixes.add(StoredFile::temporaryPrefix(SettingsLocation::getSnapshotFile(slot)));
+
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, ".*", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        const auto name = file.getFileName();
+
+        for (const auto& prefix : prefixes)
+        {
+            // Exactly the prefix and six letters or digits, and a plain file, never a link.
+            const auto suffix = name.substring(prefix.length());
+            if (name.startsWith(prefix) && suffix.length() == 6 &&
+                suffix.containsOnly("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") &&
+                !file.isSymbolicLink() && file.deleteFile())
+            {
+                log("removed " + file.getFullPathName() + ", left by a save that was cut short");
+                break;
+            }
+        }
+    }
 }
 } // namespace SettingsStore

@@ -2,6 +2,9 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <memory>
+#include <optional>
+
 /** The panel's settings file on disk. JUCE's PropertiesFile holds the values in
     memory, but the file is read and written here: JUCE's parser does not cope
     with every malformed text, and its writer replaces a link with a plain file
@@ -20,15 +23,55 @@ juce::PropertiesFile::Options openOptions(juce::PropertiesFile::Options settings
     or could not be moved. */
 juce::File setAsideUnreadable(const juce::File& file);
 
+/** The panel's settings in memory. JUCE's PropertiesFile keeps the values, but is
+    never given the file: it is read only through the panel's checked reader, every
+    time, and written only by saveIfNeeded below. */
+class SettingsFile : public juce::PropertiesFile
+{
+public:
+    /** Reads file as reload below does; a file that cannot be read safely is first
+        moved aside. */
+    SettingsFile(const juce::File& fileToRead, const Options& storageOptions);
+
+    const juce::File& getStoredFile() const noexcept { return storedFile; }
+
+private:
+    const juce::File storedFile;
+};
+
+/** Stands in for juce::ApplicationProperties: the settings are opened at their first
+    use, as there, but through SettingsFile. */
+class UserSettings
+{
+public:
+    /** Takes the panel's storage options (see openOptions); nothing is read yet. */
+    void setStorageParameters(const juce::PropertiesFile::Options& options);
+
+    /** The settings, read from their file at the first call; null before
+        setStorageParameters. */
+    SettingsFile* getUserSettings();
+
+private:
+    std::optional<juce::PropertiesFile::Options> storageOptions;
+    std::unique_ptr<SettingsFile> settings;
+};
+
 /** Writes settings into their file when they changed since the last write: a new
     file beside it replaces the old one only once it is complete, a link stays a
     link and the file keeps its permissions. A failed write is logged and leaves
     the settings marked as changed, so the next call writes them again. */
-bool saveIfNeeded(juce::PropertiesFile& settings);
+bool saveIfNeeded(SettingsFile& settings);
 
 /** Reads the file's values over those in memory, as PropertiesFile::reload does,
-    through the panel's own checks. Values waiting to be written are written first,
-    so a reload never takes back a change; when that write fails, the values in
-    memory are kept. False when nothing was read. */
-bool reload(juce::PropertiesFile& settings);
+    through the panel's own checks; a file that cannot be read safely is moved aside
+    instead. Values waiting to be written are written first, so a reload never takes
+    back a change; when that write fails, the values in memory are kept. False when
+    nothing was read. */
+bool reload(SettingsFile& settings);
+
+/** Removes what saves cut short left behind in the settings folder: the hidden
+    temporary files ".<name>.XXXXXX" of the settings file and of the snapshot files.
+    Only for the one panel running (the single-instance claim held), since another
+    panel's save may be under way. */
+void removeStaleTemporaries();
 } // namespace SettingsStore

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -97,13 +98,15 @@ std::optional<juce::MemoryBlock> readRegularFile(const juce::File& file, juce::i
     juce::MemoryBlock data;
     const auto limit = static_cast<size_t>(maxBytes);
     size_t used = 0;
+    data.ensureSize(juce::jmin(limit, static_cast<size_t>(juce::jmax<off_t>(0, status.st_size))) + 1);
 
     for (;;)
     {
         if (used > limit)
             return std::nullopt;
 
-        const auto wanted = juce::jmin<size_t>(64 * 1024, limit + 1 - used);
+        // Grown by halves at least, so that reading a large file copies it a few times only.
+        const auto wanted = juce::jmin<size_t>(juce::jmax<size_t>(64 * 1024, used / 2), limit + 1 - used);
         data.ensureSize(used + wanted);
         const auto got = ::read(in.fd, static_cast<char*>(data.getData()) + used, wanted);
 
@@ -130,7 +133,7 @@ bool replaceContent(const juce::File& file, const void* data, size_t numBytes)
 
     // Beside the target, so that the rename stays within one file system.
     const auto targetFile = juce::File(*target);
-    auto pattern = targetFile.getSiblingFile("." + targetFile.getFileName() + ".XXXXXX").getFullPathName();
+    auto pattern = targetFile.getSiblingFile(temporaryPrefix(targetFile) + "XXXXXX").getFullPathName();
     juce::HeapBlock<char> temporaryPath(pattern.getNumBytesAsUTF8() + 1, true);
     pattern.copyToUTF8(temporaryPath.get(), pattern.getNumBytesAsUTF8() + 1);
 
@@ -148,6 +151,59 @@ bool replaceContent(const juce::File& file, const void* data, size_t numBytes)
     }
 
     return true;
+}
+
+bool createWithContent(const juce::File& file, const void* data, size_t numBytes)
+{
+    if (file == juce::File())
+        return false;
+
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    auto& random = juce::Random::getSystemRandom();
+    juce::String temporaryPath;
+    int fd = -1;
+
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
+    {
+        juce::String suffix;
+        for (int i = 0; i < 6; ++i)
+            suffix += letters[random.nextInt(static_cast<int>(sizeof(letters)) - 1)];
+
+        temporaryPath = file.getSiblingFile(temporaryPrefix(file) + suffix).getFullPathName();
+        fd = ::open(temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+
+    Descriptor out(fd);
+    if (out.fd < 0)
+        return false;
+
+    const bool written = writeAll(out.fd, data, numBytes) && ::fsync(out.fd) == 0;
+    if (!out.closeNow() || !written)
+    {
+        ::unlink(temporaryPath.toRawUTF8());
+        return false;
+    }
+
+    // Never over a file that appeared meanwhile: that one is replaced as any existing file.
+    const auto path = file.getFullPathName();
+    auto moved =
+        ::renameat2(AT_FDCWD, temporaryPath.toRawUTF8(), AT_FDCWD, path.toRawUTF8(), RENAME_NOREPLACE);
+    if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) // a file system without the flag
+        moved = ::rename(temporaryPath.toRawUTF8(), path.toRawUTF8());
+
+    if (moved == 0)
+        return true;
+
+    const bool existed = errno == EEXIST;
+    ::unlink(temporaryPath.toRawUTF8());
+    return existed && replaceContent(file, data, numBytes);
+}
+
+juce::String temporaryPrefix(const juce::File& file)
+{
+    return "." + file.getFileName() + ".";
 }
 
 juce::File keepCopyBeside(const juce::File& file)

@@ -25,6 +25,16 @@ std::optional<juce::MemoryBlock> readRegularFile(const juce::File& file, juce::i
     write fails. */
 bool replaceContent(const juce::File& file, const void* data, size_t numBytes);
 
+/** Writes data into a new file at file that appears only complete: the content goes
+    into a hidden file beside it first (created as JUCE creates files, 0644 less the
+    umask), which then takes the name. When something has taken the name meanwhile,
+    it is treated as replaceContent treats an existing file. */
+bool createWithContent(const juce::File& file, const void* data, size_t numBytes);
+
+/** The prefix of the temporary files that replaceContent and createWithContent leave
+    beside file when they are cut short: ".<name>." followed by six characters. */
+juce::String temporaryPrefix(const juce::File& file);
+
 /** Copies the regular file that file is or links to beside it, under a dated name
     ("Snapshot 1.Vantork6.2026-12-17_093000.bak"), with the same permissions.
     The copy, or an empty File when nothing could be copied. */

@@ -3,11 +3,16 @@
 #include "MixerModel.h"
 #include "StoredFile.h"
 #include "StrictUtf8.h"
+#include "XmlParseBounds.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace StoredValues
 {
@@ -16,8 +21,10 @@ namespace
 // The faders' range; device reports a hair below the floor are silent all the same.
 constexpr double lowestLevel = faderFloorDb;
 constexpr double highestLevel = 0.0;
-// The panel's files nest two deep (three with a value that holds an element).
-constexpr int maxNesting = 256;
+// Far beyond what the panel writes: two levels of nesting (three with a value that
+// holds an element), about 355 values and two attributes each, but within what
+// JUCE's parser and the PropertySet the values go into handle in a moment.
+constexpr XmlParseBounds::Limits parseLimits{64, 4 * maxEntries, 4 * maxEntries, 256, juce::int64(1) << 28};
 
 std::optional<juce::String> findValue(const juce::PropertySet& properties, const juce::String& key)
 {
@@ -27,89 +34,33 @@ std::optional<juce::String> findValue(const juce::PropertySet& properties, const
     return std::nullopt;
 }
 
-/** A character a reference may stand for: a Unicode scalar value other than NUL. A
-    surrogate or a number beyond U+10FFFF would become a string JUCE cannot encode. */
-bool isScalarValue(int c)
+/** Whether text, once blanks around it are trimmed, ends with '>' and holds no processing
+    instruction after the XML declaration and no "<!" but comments: no document type or
+    CDATA section. Looked for in the bytes, without copying them. */
+bool hasOnlyPlainMarkup(std::string_view text)
 {
-    return c > 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-}
+    constexpr std::string_view blanks = " \t\n\v\f\r";
+    const auto first = text.find_first_not_of(blanks);
+    const auto last = text.find_last_not_of(blanks);
+    if (last == std::string_view::npos || text[last] != '>')
+        return false;
 
-/** Whether every '&' starts one of the references an XML writer puts out: the five named
-    ones or a character reference to a scalar value other than NUL. */
-bool hasOnlyPlainReferences(const juce::String& text)
-{
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    const auto body = text.substr(first, last - first + 1);
+    size_t from = 0;
+    if (body.substr(0, 2) == "<?")
     {
-        if (p.getAndAdvance() != '&')
-            continue;
-
-        const juce::String rest(p, p.lengthUpTo(12)); // never counts the rest of the text
-        const auto name = rest.upToFirstOccurrenceOf(";", false, false);
-        if (name.length() == rest.length())
+        from = body.find("?>");
+        if (from == std::string_view::npos)
             return false;
-
-        if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos")
-            continue;
-
-        const bool hex = name.startsWith("#x") || name.startsWith("#X");
-        const auto digits = name.substring(hex ? 2 : 1);
-        if (!name.startsWithChar('#') || digits.isEmpty() || digits.length() > (hex ? 6 : 7) ||
-            !digits.containsOnly(hex ? "0123456789abcdefABCDEF" : "0123456789") ||
-            !isScalarValue(hex ? digits.getHexValue32() : digits.getIntValue()))
-            return false;
+        from += 2;
     }
 
-    return true;
-}
+    if (body.find("<?", from) != std::string_view::npos)
+        return false;
 
-/** Whether elements nest no deeper than maxDepth. JUCE's XML parser and XmlElement's
-    destructor recurse once per level, so a deep enough file would overflow the stack. */
-bool nestsAtMost(const juce::String& text, int maxDepth)
-{
-    int depth = 0;
-
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-    {
-        if (p.getAndAdvance() != '<')
-            continue;
-
-        if (p.compareUpTo(juce::CharPointer_ASCII("!--"), 3) == 0)
-        {
-            const auto end = p.indexOf(juce::CharPointer_ASCII("-->"));
-            if (end < 0)
-                return true; // unterminated: the parser refuses it without going deeper
-            p += end + 3;
-            continue;
-        }
-
-        const auto kind = *p;
-        juce::juce_wchar last = 0;
-
-        // To the end of the tag; a quoted attribute value may hold '>' or "/>".
-        for (juce::juce_wchar quote = 0; !p.isEmpty();)
-        {
-            const auto c = p.getAndAdvance();
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                break;
-            }
-            last = c;
-        }
-
-        if (kind == '/')
-            --depth;
-        else if (kind != '!' && kind != '?' && last != '/' && ++depth > maxDepth)
+    for (auto p = body.find("<!", from); p != std::string_view::npos; p = body.find("<!", p + 1))
+        if (body.substr(p, 4) != "<!--")
             return false;
-    }
 
     return true;
 }
@@ -135,18 +86,16 @@ std::optional<juce::String> readText(const juce::File& file)
     if (!isStrictUtf8WithoutNul(reinterpret_cast<const juce::uint8*>(bytes), static_cast<size_t>(size)))
         return std::nullopt;
 
-    auto text = juce::String::fromUTF8(bytes, size);
-
     // JUCE's XML parser trips over forms the panel never writes, so a file holding one is
     // not ours: it loops forever on text after a processing instruction inside the document,
-    // reads past the end of text that stops inside a character reference, and parses
-    // entities it does not know, or that a document type declares, as markup.
-    const auto body = text.trim();
-    const auto afterDeclaration =
-        body.startsWith("<?") ? body.fromFirstOccurrenceOf("?>", false, false) : body;
-    if (afterDeclaration.contains("<?") || !body.endsWithChar('>') ||
-        afterDeclaration.replace("<!--", {}).contains("<!") || !hasOnlyPlainReferences(body) ||
-        !nestsAtMost(body, maxNesting))
+    // reads past the end of text that stops inside a character reference, parses entities
+    // it does not know, or that a document type declares, as markup, and recurses once per
+    // level of nesting.
+    if (!hasOnlyPlainMarkup(std::string_view(bytes, static_cast<size_t>(size))))
+        return std::nullopt;
+
+    auto text = juce::String::fromUTF8(bytes, size);
+    if (!XmlParseBounds::parsesWithin(text, parseLimits))
         return std::nullopt;
 
     return text;
@@ -244,9 +193,11 @@ void writeSingleLine(juce::MemoryOutputStream& out, const juce::XmlElement& elem
     out << "</" << element.getTagName() << '>';
 }
 
-/** The file's keys and values in file order, or nothing when the file is not one the
-    panel can read. */
-std::optional<juce::StringPairArray> readValues(const juce::File& file)
+using Values = std::vector<std::pair<juce::String, juce::String>>;
+
+/** The file's keys and values in file order, a later value of a key replacing the
+    earlier one in its place, or nothing when the file is not one the panel can read. */
+std::optional<Values> readValues(const juce::File& file)
 {
     const auto text = readText(file);
     if (!text)
@@ -256,7 +207,8 @@ std::optional<juce::StringPairArray> readValues(const juce::File& file)
     if (document == nullptr)
         return std::nullopt;
 
-    juce::StringPairArray values(false);
+    Values values;
+    std::unordered_map<juce::String, size_t> positions;
 
     for (auto* value : document->getChildWithTagNameIterator("VALUE"))
     {
@@ -264,6 +216,11 @@ std::optional<juce::StringPairArray> readValues(const juce::File& file)
         if (name.isEmpty())
             continue;
 
+        // The values go into a PropertySet, which looks each new key up among all before it.
+        if (static_cast<int>(values.size()) >= maxEntries && positions.count(name) == 0)
+            return std::nullopt;
+
+        juce::String stored;
         if (auto* child = value->getFirstChildElement())
         {
             juce::MemoryOutputStream childText;
@@ -272,12 +229,17 @@ std::optional<juce::StringPairArray> readValues(const juce::File& file)
             if (juceWouldCrash)
                 return std::nullopt;
 
-            values.set(name, childText.toUTF8());
+            stored = childText.toUTF8();
         }
         else
         {
-            values.set(name, value->getStringAttribute("val"));
+            stored = value->getStringAttribute("val");
         }
+
+        if (const auto [position, added] = positions.emplace(name, values.size()); added)
+            values.emplace_back(name, stored);
+        else
+            values[position->second].second = stored;
     }
 
     return values;
@@ -309,8 +271,11 @@ bool loadPropertiesFile(const juce::File& file, juce::PropertySet& properties)
     if (!values)
         return false;
 
-    for (int i = 0; i < values->size(); ++i)
-        properties.setValue(values->getAllKeys()[i], values->getAllValues()[i]);
+    // Straight into the values, as JUCE's own load does: what was read is no change to write.
+    const juce::ScopedLock lock(properties.getLock());
+    auto& target = properties.getAllProperties();
+    for (const auto& [key, value] : *values)
+        target.set(key, value);
 
     return true;
 }
@@ -320,21 +285,26 @@ bool isSafeToLoad(const juce::File& file)
     return !file.exists() || readValues(file).has_value();
 }
 
-bool savePropertiesFile(const juce::File& file, const juce::StringPairArray& values)
+bool savePropertiesFile(const juce::File& file, const juce::StringPairArray& values, WhenMissing whenMissing)
 {
     // Always as attributes: JUCE's PropertiesFile stores a value that looks like XML as an
     // element, which can take a form that JUCE itself cannot read back.
     juce::XmlElement document("PROPERTIES");
 
-    for (int i = 0; i < values.size(); ++i)
+    // Last to first, each put in front: adding at the end walks all children each time.
+    for (int i = values.size(); --i >= 0;)
     {
-        auto* value = document.createNewChildElement("VALUE");
+        auto* value = new juce::XmlElement("VALUE");
         value->setAttribute("name", values.getAllKeys()[i]);
         value->setAttribute("val", values.getAllValues()[i]);
+        document.prependChildElement(value);
     }
 
     juce::MemoryOutputStream text;
     document.writeTo(text, {});
+    if (whenMissing == WhenMissing::create && !file.exists() && !file.isSymbolicLink())
+        return StoredFile::createWithContent(file, text.getData(), text.getDataSize());
+
     return StoredFile::replaceContent(file, text.getData(), text.getDataSize());
 }
 

@@ -1,0 +1,98 @@
+// Differential target for the settings reader: whatever it accepts is loaded by
+// JUCE's own PropertiesFile as well, on a thread with a small stack, so input that
+// would make JUCE's recursive parser run deep crashes here. The values both read
+// must be the same.
+#include "StoredValues.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace
+{
+struct ScratchFolder
+{
+    ScratchFolder()
+        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile(
+                         "vantor-settings-fuzz-" + juce::String(static_cast<int>(getpid())), {}, false))
+    {
+    }
+    ~ScratchFolder() { folder.deleteRecursively(); }
+
+    juce::File folder;
+    juce::File file = folder.getChildFile("Vantork6Panel.settings");
+    bool made = folder.createDirectory().wasOk();
+};
+
+ScratchFolder& scratch()
+{
+    static ScratchFolder instance;
+    return instance;
+}
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+struct JuceLoad
+{
+    const juce::File* file;
+    juce::StringPairArray values;
+};
+
+void* loadWithJuce(void* context)
+{
+    auto& load = *static_cast<JuceLoad*>(context);
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.doNotSave = true;
+    juce::PropertiesFile juceFile(*load.file, options);
+    load.values = juceFile.getAllProperties();
+    return nullptr;
+}
+
+/** JUCE's load of file on a thread whose stack is 1 MiB. */
+juce::StringPairArray loadOnSmallStack(const juce::File& file)
+{
+    JuceLoad load{&file, {}};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 1024 * 1024);
+    pthread_t thread;
+    check(pthread_create(&thread, &attributes, &loadWithJuce, &load) == 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    return load.values;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    check(scratch().made);
+
+    // Written plainly: JUCE's replaceWithData syncs every file to disk, which slows a run tenfold.
+    auto& file = scratch().file;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.getFullPathName().toRawUTF8(), "wb"),
+                                                        &std::fclose);
+    if (out == nullptr || std::fwrite(data, 1, size, out.get()) != size || std::fflush(out.get()) != 0)
+        return 0;
+    out.reset();
+
+    juce::PropertySet ours(false);
+    if (!StoredValues::loadPropertiesFile(file, ours))
+    {
+        check(ours.getAllProperties().size() == 0);
+        return 0;
+    }
+
+    const auto& read = ours.getAllProperties();
+    const auto juceRead = loadOnSmallStack(file);
+    check(read.size() <= StoredValues::maxEntries);
+    check(juceRead == read);
+    return 0;
+}
