@@ -5,6 +5,7 @@
 #include "MIDISignalLED.h"
 #include "MainTimerId.h"
 #include "MixerModel.h"
+#include "MixerProtocol.h"
 #include "QVXBurgerMenuComponent.h"
 #include "QVXBurgerMenuLookAndFeel.h"
 #include "QVXSidePanel.h"
@@ -21,6 +22,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <atomic>
+#include <bitset>
 #include <functional>
 #include <memory>
 
@@ -112,6 +114,8 @@ public:
     // Incoming device messages
     void processQueuedMidiMessages();
     void handleProtocolMessage(const juce::MidiMessage& message);
+    /** Moves each meter reported since the last frame one step. */
+    void advanceReportedMeters();
     void changeRoutingSettings(char bits);
     void fillOutputVolumeFromHW(char d6, char d7, char d8);
 
@@ -343,6 +347,10 @@ public:
     Vantork6VUMeter m_outputMeter[8];
     juce::Array<Vantork6VUMeter*> m_outputMeters;
     juce::Array<Vantork6VUMeter*> m_vuMeters;
+    // The meters' clock is the window's frames: a meter reported in a frame
+    // takes one step, however many reports came, as the panel draws it once.
+    std::bitset<MeterIndex::count> m_reportedMeters;
+    juce::VBlankAttachment m_meterFrames{this, [this] { advanceReportedMeters(); }};
     Vantork6Mixer m_mixer;
     juce::Array<int> m_selectedTargets;
     juce::Array<DestinationPair> m_targetOutputPairs;

@@ -94,11 +94,21 @@ void MainComponent::handleProtocolMessage(const juce::MidiMessage& message)
     if (refresh.outputs)
         startTimer(outputLevelRefreshTimer, m_timerIntervals(m_timerIntervals.refreshMs));
 
-    // A meter whose next paint would show the level it shows now is left alone:
+    m_reportedMeters |= refresh.meters;
+}
+
+void MainComponent::advanceReportedMeters()
+{
+    if (m_reportedMeters.none())
+        return;
+
+    // A meter that would show the level it shows now repaints nothing:
     // steady and silent meters cost nothing.
     for (int meter = 0; meter < MeterIndex::count && meter < m_vuMeters.size(); ++meter)
-        if (refresh.meters[(size_t)meter] && m_vuMeters[meter]->levelWillMove())
-            m_vuMeters[meter]->repaint();
+        if (m_reportedMeters[(size_t)meter])
+            m_vuMeters[meter]->advanceLevel();
+
+    m_reportedMeters.reset();
 }
 
 void MainComponent::changeRoutingSettings(char bits)
