@@ -8,7 +8,6 @@
 #include "SettingsStore.h"
 #include "VantorSettingsWindow.h"
 
-
 std::unique_ptr<juce::ApplicationCommandManager> applicationCommandManager;
 
 MainComponent::MainComponent()
