@@ -58,6 +58,8 @@ public:
     //==========================================================================
     // Overrides, in slot order
     void visibilityChanged() override {}
+    /** Leaving a window ends its frames: the async update decodes again. */
+    void parentHierarchyChanged() override;
     void paint(juce::Graphics&) override;
     void resized() override;
     void buttonClicked(juce::Button*) override;
@@ -116,6 +118,9 @@ public:
     void handleProtocolMessage(const juce::MidiMessage& message);
     /** Moves each meter reported since the last frame one step. */
     void advanceReportedMeters();
+    /** Each frame of the window: decodes what came since the last one, then
+        steps the meters. */
+    void handleFrame();
     void changeRoutingSettings(char bits);
     void fillOutputVolumeFromHW(char d6, char d7, char d8);
 
@@ -350,7 +355,10 @@ public:
     // The meters' clock is the window's frames: a meter reported in a frame
     // takes one step, however many reports came, as the panel draws it once.
     std::bitset<MeterIndex::count> m_reportedMeters;
-    juce::VBlankAttachment m_meterFrames{this, [this] { advanceReportedMeters(); }};
+    // While frames come, they decode the queue and the MIDI input thread
+    // wakes nobody; the time of the last frame tells it when they stopped.
+    std::atomic<juce::uint32> m_lastFrameMs{0};
+    juce::VBlankAttachment m_frames{this, [this] { handleFrame(); }};
     Vantork6Mixer m_mixer;
     juce::Array<int> m_selectedTargets;
     juce::Array<DestinationPair> m_targetOutputPairs;
