@@ -139,6 +139,8 @@ MainComponent::~MainComponent()
     m_midiConnection.stop();
     closeAndRemoveAllMIDIDevices(true);
     m_midiAsync.cancelPendingUpdate();
+    // Nor may a frame decode into a panel that is going.
+    m_frames = juce::VBlankAttachment();
 
     m_menuBar->setLookAndFeel(nullptr);
     m_menuBar->setModel(nullptr);
