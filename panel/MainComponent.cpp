@@ -8,35 +8,7 @@
 #include "SettingsStore.h"
 #include "VantorSettingsWindow.h"
 
-#include <utility>
-
 std::unique_ptr<juce::ApplicationCommandManager> applicationCommandManager;
-
-namespace
-{
-/** Makes the dialog the options describe and leaves it hidden, with no window on screen.
-
-    JUCE switches a dialog that is already on the desktop to the native title bar by
-    building its native window anew and bringing it to the front, and on X11 bringing
-    a window to the front maps it whether the component is visible or not: the dialog
-    would show as an empty window while it counts as hidden. So it is made with JUCE's
-    own title bar, taken off the desktop, switched there and put back hidden. */
-juce::DialogWindow* createHiddenDialog(juce::DialogWindow::LaunchOptions& options)
-{
-    const auto nativeTitleBar = std::exchange(options.useNativeTitleBar, false);
-    auto* dialog = options.create();
-    options.useNativeTitleBar = nativeTitleBar;
-
-    if (nativeTitleBar)
-    {
-        dialog->removeFromDesktop();
-        dialog->setUsingNativeTitleBar(true);
-        dialog->addToDesktop();
-    }
-
-    return dialog;
-}
-} // namespace
 
 MainComponent::MainComponent()
 {
@@ -138,12 +110,7 @@ MainComponent::MainComponent()
         options.escapeKeyTriggersCloseButton = true;
         options.useNativeTitleBar = true;
         options.resizable = false;
-        m_aboutDialogWindow.reset(createHiddenDialog(options));
-
-        // Without a window manager the native frame is unknown while the
-        // dialog is built, and the content comes out stretched by the frame
-        // JUCE would have drawn itself: size the content to its picture again.
-        m_aboutDialogWindow->setContentComponentSize(about->picture.getWidth(), about->picture.getHeight());
+        m_aboutDialogWindow = AboutBox::createDialog(options);
     }
 
     // Sized to the full background picture without decoding it: the picture
@@ -174,6 +141,8 @@ MainComponent::~MainComponent()
     m_midiConnection.stop();
     closeAndRemoveAllMIDIDevices(true);
     m_midiAsync.cancelPendingUpdate();
+    // Nor may a frame decode into a panel that is going.
+    m_frames = juce::VBlankAttachment();
 
     m_menuBar->setLookAndFeel(nullptr);
     m_menuBar->setModel(nullptr);

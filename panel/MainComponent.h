@@ -6,6 +6,7 @@
 #include "MIDISignalLED.h"
 #include "MainTimerId.h"
 #include "MixerModel.h"
+#include "MixerProtocol.h"
 #include "QVXBurgerMenuComponent.h"
 #include "QVXBurgerMenuLookAndFeel.h"
 #include "QVXSidePanel.h"
@@ -23,6 +24,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <atomic>
+#include <bitset>
 #include <functional>
 #include <memory>
 
@@ -58,6 +60,8 @@ public:
     //==========================================================================
     // Overrides, in slot order
     void visibilityChanged() override {}
+    /** Leaving a window ends its frames: the async update decodes again. */
+    void parentHierarchyChanged() override;
     void paint(juce::Graphics&) override;
     void resized() override;
     void buttonClicked(juce::Button*) override;
@@ -114,6 +118,11 @@ public:
     // Incoming device messages
     void processQueuedMidiMessages();
     void handleProtocolMessage(const juce::MidiMessage& message);
+    /** Moves each meter reported since the last frame one step. */
+    void advanceReportedMeters();
+    /** Each frame of the window: decodes what came since the last one, then
+        steps the meters. */
+    void handleFrame();
     void changeRoutingSettings(char bits);
     void fillOutputVolumeFromHW(char d6, char d7, char d8);
 
@@ -345,6 +354,13 @@ public:
     Vantork6VUMeter m_outputMeter[8];
     juce::Array<Vantork6VUMeter*> m_outputMeters;
     juce::Array<Vantork6VUMeter*> m_vuMeters;
+    // The meters' clock is the window's frames: a meter reported in a frame
+    // takes one step, however many reports came, as the panel draws it once.
+    std::bitset<MeterIndex::count> m_reportedMeters;
+    // While frames come, they decode the queue and the MIDI input thread
+    // wakes nobody; the time of the last frame tells it when they stopped.
+    std::atomic<juce::uint32> m_lastFrameMs{0};
+    juce::VBlankAttachment m_frames{this, [this] { handleFrame(); }};
     Vantork6Mixer m_mixer;
     juce::Array<int> m_selectedTargets;
     juce::Array<DestinationPair> m_targetOutputPairs;

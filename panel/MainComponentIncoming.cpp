@@ -13,6 +13,9 @@ namespace
 {
 constexpr const char* resetNextBootKey = "ResetNextBoot";
 
+// Frames come every 10-17 ms; a gap this long means they stopped.
+constexpr juce::uint32 frameGapMs = 100;
+
 /** The interface reported what an input is: the combo offers what the input
     can be; a line input the user set to another type is set back. */
 void applyInputTypeReport(MainComponent& panel, int input, std::uint8_t bits)
@@ -51,7 +54,12 @@ void MainComponent::midiMessageReceived(const juce::MidiMessage& message)
 
     const juce::ScopedLock sl(m_midiQueueLock);
     m_midiQueue.add(message);
-    m_midiAsync.triggerAsyncUpdate();
+
+    // The window's frames take the queue while they come, at no cost in
+    // wake-ups; without them (no window, or it went) the async update does.
+    const auto lastFrame = m_lastFrameMs.load();
+    if (lastFrame == 0 || juce::Time::getMillisecondCounter() - lastFrame > frameGapMs)
+        m_midiAsync.triggerAsyncUpdate();
 }
 
 void MainComponent::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)
@@ -96,11 +104,34 @@ void MainComponent::handleProtocolMessage(const juce::MidiMessage& message)
     if (refresh.outputs)
         startTimer(outputLevelRefreshTimer, m_timerIntervals(m_timerIntervals.refreshMs));
 
-    // A meter whose next paint would show the level it shows now is left alone:
+    m_reportedMeters |= refresh.meters;
+}
+
+void MainComponent::parentHierarchyChanged()
+{
+    m_lastFrameMs = 0;
+    m_midiAsync.triggerAsyncUpdate();
+}
+
+void MainComponent::handleFrame()
+{
+    m_lastFrameMs = juce::jmax(1u, juce::Time::getMillisecondCounter());
+    processQueuedMidiMessages();
+    advanceReportedMeters();
+}
+
+void MainComponent::advanceReportedMeters()
+{
+    if (m_reportedMeters.none())
+        return;
+
+    // A meter that would show the level it shows now repaints nothing:
     // steady and silent meters cost nothing.
     for (int meter = 0; meter < MeterIndex::count && meter < m_vuMeters.size(); ++meter)
-        if (refresh.meters[(size_t)meter] && m_vuMeters[meter]->levelWillMove())
-            m_vuMeters[meter]->repaint();
+        if (m_reportedMeters[(size_t)meter])
+            m_vuMeters[meter]->advanceLevel();
+
+    m_reportedMeters.reset();
 }
 
 void MainComponent::changeRoutingSettings(char bits)

@@ -72,7 +72,7 @@ void meterReset(MainComponent& panel)
     {
         if (i < (int)std::size(panel.m_meterLevels))
             panel.m_meterLevels[i] = 0;
-        panel.m_vuMeters[i]->repaint();
+        panel.m_vuMeters[i]->advanceLevel();
     }
 }
 } // namespace PanelLifecycle

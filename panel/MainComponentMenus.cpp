@@ -59,8 +59,7 @@ void showAboutBox(MainComponent& panel)
     {
         dialog->setTopLeftPosition(corner.translated(0, 50));
         dialog->setResizable(false, false);
-        dialog->runModalLoop();
-        dialog->setVisible(false);
+        AboutBox::runModal(*dialog, panel.getTopLevelComponent());
     }
 }
 

@@ -177,7 +177,7 @@ void MainComponent::setRoutingModeAB(juce::Button* button)
     {
         m_meterLevels[meter] = 0;
         if (meter < m_vuMeters.size())
-            m_vuMeters[meter]->repaint();
+            m_vuMeters[meter]->advanceLevel();
     }
 
     const MixerOptions::RoutingABBackup backup{m_routingABBackup, m_routingABMuteBackup,

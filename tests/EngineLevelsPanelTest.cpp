@@ -402,6 +402,26 @@ TEST_F(PanelLevelsFixture, AMeterFallsToASteadyReportedLevel)
     panel->removeFromDesktop();
 }
 
+// While the panel's window shows, its frames decode the interface's reports;
+// once the window has gone, the async update must take over at once.
+TEST_F(PanelLevelsFixture, ReportsAreDecodedBeforeAndAfterTheWindowGoes)
+{
+    panel->m_midiConnection.linkTimeoutMs = 60000;
+    auto window = std::make_unique<juce::DocumentWindow>("panel", juce::Colours::black, 0);
+    window->setContentNonOwned(panel.get(), false);
+    window->setVisible(true);
+    ASSERT_TRUE(runUntil([&] { return panel->m_lastFrameMs != 0; }));
+
+    rig.mixer().sendMeterLevel(13, 77);
+    ASSERT_TRUE(runUntil([&] { return panel->m_meterLevels[13] == 77; }));
+
+    // Left to frames that no longer come, the report would wait for the
+    // interface's next message, seconds away here.
+    window.reset();
+    rig.mixer().sendMeterLevel(13, 55);
+    EXPECT_TRUE(runUntil([&] { return panel->m_meterLevels[13] == 55; }, 5000));
+}
+
 TEST_F(PanelLevelsFixture, MalformedReportsChangeNothing)
 {
     double volumes[12][8];

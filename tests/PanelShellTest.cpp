@@ -3,6 +3,7 @@
 #include "MainComponent.h"
 #include "MessageLoop.h"
 #include "PanelLayout.h"
+#include "PanelMenus.h"
 #include "PanelSimRig.h"
 #include "PanelSimTestSupport.h"
 #include "WidgetsTestSupport.h"
@@ -447,9 +448,9 @@ TEST_F(PanelShell, AboutBoxTextRow)
     EXPECT_FALSE(c.m_aboutDialogWindow->isCurrentlyModal());
 }
 
-// The about box waits hidden for the Help menu. The X server, not JUCE, says
-// what is on screen: a native window can be mapped while its component counts
-// as hidden.
+// The about box waits off the desktop for the Help menu. The X server, not
+// JUCE, says what is on screen: a native window can be mapped while its
+// component counts as hidden.
 TEST_F(PanelShell, AboutBoxIsOnScreenOnlyWhileItRunsModally)
 {
     const test::XWindowProbe x;
@@ -461,15 +462,19 @@ TEST_F(PanelShell, AboutBoxIsOnScreenOnlyWhileItRunsModally)
     test::runFor(50);
     // The main component is not on the desktop here, so nothing of this process may show.
     EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.isOnDesktop());
     EXPECT_EQ(ownWindows(), std::vector<unsigned long>());
 
-    // Opened as the Help menu opens it: a modal run that the close area ends.
+    // Opened from the Help menu; the close area ends its modal run.
     struct CloseOnceShown : juce::Timer
     {
         void timerCallback() override
         {
             auto* peer = dialog->getPeer();
             shown = peer != nullptr && probe->isViewable((unsigned long)peer->getNativeHandle());
+            if (shown)
+                windows = probe->viewableWindowsOf((int)::getpid()) ==
+                          std::vector<unsigned long>{(unsigned long)peer->getNativeHandle()};
             if (shown || juce::Time::getMillisecondCounter() > deadline)
             {
                 stopTimer();
@@ -480,18 +485,17 @@ TEST_F(PanelShell, AboutBoxIsOnScreenOnlyWhileItRunsModally)
         AboutWindow* about;
         const test::XWindowProbe* probe;
         juce::uint32 deadline = juce::Time::getMillisecondCounter() + 10000;
-        bool shown = false;
+        bool shown = false, windows = false;
     } closer;
     closer.dialog = &dialog;
     closer.about = c.m_aboutWindow.getComponent();
     closer.probe = &x;
     closer.startTimer(5);
-    EXPECT_EQ(dialog.runModalLoop(), 0);
+    c.menuItemSelected(PanelMenuItemId::about, 2);
     EXPECT_TRUE(closer.shown);
-    ASSERT_NE(dialog.getPeer(), nullptr);
-    EXPECT_EQ(ownWindows(), std::vector<unsigned long>{(unsigned long)dialog.getPeer()->getNativeHandle()});
+    EXPECT_TRUE(closer.windows);
 
-    dialog.setVisible(false);
+    EXPECT_FALSE(dialog.isOnDesktop());
     EXPECT_TRUE(test::runUntil([&] { return ownWindows().empty(); }));
 }
 

@@ -78,6 +78,7 @@ TEST(LevelMeter, BarHeightFollowsPanelScale)
 
         juce::uint8 level = (juce::uint8)c.byte;
         meter.levelSource = &level;
+        meter.advanceLevel();
 
         const auto image = meter.createComponentSnapshot(meter.getLocalBounds(), false);
         const auto bar = boundsOf(image.getClippedImage({4, 0, 12, c.meterHeight}), [](juce::Colour col)
@@ -100,12 +101,12 @@ TEST(LevelMeter, BarHeightFollowsPanelScale)
 
 namespace
 {
-/** A meter laid out on a panel of the design width. */
+/** A meter laid out on a panel, of the design width unless given. */
 struct MeterOnPanel
 {
-    MeterOnPanel(int width, int height)
+    MeterOnPanel(int width, int height, int panelWidth = 992)
     {
-        panel.setSize(992, 1400);
+        panel.setSize(panelWidth, 1400);
         panel.addAndMakeVisible(meter);
         meter.setBounds(0, 0, width, height);
     }
@@ -113,6 +114,24 @@ struct MeterOnPanel
     juce::Component panel;
     Vantork6VUMeter meter;
 };
+
+/** Paints the meter over the image, where the clip allows. */
+void paintOver(juce::Image& image, Vantork6VUMeter& meter,
+               juce::Rectangle<int> clip = {0, 0, 1 << 16, 1 << 16})
+{
+    juce::Graphics g(image);
+    g.reduceClipRegion(clip);
+    meter.paint(g);
+}
+
+int differingPixels(const juce::Image& a, const juce::Image& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            differing += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+    return differing;
+}
 } // namespace
 
 TEST(LevelMeter, KeepsItsBarWithoutSource)
@@ -122,9 +141,9 @@ TEST(LevelMeter, KeepsItsBarWithoutSource)
 
     juce::uint8 level = 60;
     meter.levelSource = &level;
-    (void)meter.createComponentSnapshot(meter.getLocalBounds(), false);
+    meter.advanceLevel();
     meter.levelSource = nullptr;
-    meter.repaint();
+    meter.advanceLevel();
     (void)meter.createComponentSnapshot(meter.getLocalBounds(), false);
     EXPECT_EQ(meter.displayedLevel, 60);
     EXPECT_FLOAT_EQ(meter.barHeight, 228.0f);
@@ -143,6 +162,7 @@ TEST(LevelMeter, CoversEveryPixelItIsOpaqueOver)
         SCOPED_TRACE(byte);
         juce::uint8 level = (juce::uint8)byte;
         meter.levelSource = &level;
+        meter.advanceLevel();
         juce::Image image(juce::Image::ARGB, meter.getWidth(), meter.getHeight(), true);
         {
             juce::Graphics g(image);
@@ -157,9 +177,9 @@ TEST(LevelMeter, CoversEveryPixelItIsOpaqueOver)
     }
 }
 
-// The meter's paint is cut down to whole-pixel fills that draw only what
-// shows; it must give exactly the pixels of the plain recipe: background,
-// gradient bar, outline.
+// The meter's paint is cut down to whole-pixel fills and copies of a prepared
+// gradient that draw only what shows; it must give exactly the pixels of the
+// plain recipe: background, gradient bar, outline.
 TEST(LevelMeter, PaintsThePixelsOfThePlainRecipe)
 {
     struct Case
@@ -177,21 +197,16 @@ TEST(LevelMeter, PaintsThePixelsOfThePlainRecipe)
     {
         SCOPED_TRACE(juce::String(c.parentWidth) + " " + juce::String(c.width) + "x" +
                      juce::String(c.height) + " byte " + juce::String(c.byte));
-        juce::Component panel;
-        panel.setSize(c.parentWidth, 1400);
-        Vantork6VUMeter meter;
-        panel.addAndMakeVisible(meter);
-        meter.setBounds(0, 0, c.width, c.height);
+        MeterOnPanel fixture(c.width, c.height, c.parentWidth);
+        auto& meter = fixture.meter;
         juce::uint8 level = (juce::uint8)c.byte;
         meter.levelSource = &level;
+        meter.advanceLevel();
 
         for (auto format : {juce::Image::RGB, juce::Image::ARGB})
         {
             juce::Image painted(format, c.width, c.height, true);
-            {
-                juce::Graphics g(painted);
-                meter.paint(g);
-            }
+            paintOver(painted, meter);
 
             juce::Image plain(format, c.width, c.height, true);
             {
@@ -207,11 +222,7 @@ TEST(LevelMeter, PaintsThePixelsOfThePlainRecipe)
                 g.drawRect(0, 0, c.width, c.height, (int)(2.0f * meter.meterScale));
             }
 
-            int differing = 0;
-            for (int y = 0; y < c.height; ++y)
-                for (int x = 0; x < c.width; ++x)
-                    differing += painted.getPixelAt(x, y) != plain.getPixelAt(x, y) ? 1 : 0;
-            EXPECT_EQ(differing, 0);
+            EXPECT_EQ(differingPixels(painted, plain), 0);
         }
     }
 }
@@ -240,6 +251,69 @@ TEST(LevelMeter, LevelWillMoveOnlyWhenThePictureWould)
         meter.displayedLevel = c.shown;
         level = (juce::uint8)c.byte;
         EXPECT_EQ(meter.levelWillMove(), c.moves) << c.shown << " " << c.byte;
+    }
+}
+
+// Paints only draw: a repaint for any other reason, such as a sibling or the
+// window drawing over the meter, never moves the bar.
+TEST(LevelMeter, FallsOneStepPerAdvanceAndNotPerPaint)
+{
+    MeterOnPanel fixture(7, 360);
+    auto& meter = fixture.meter;
+    juce::uint8 level = 100;
+    meter.levelSource = &level;
+    meter.advanceLevel();
+    ASSERT_EQ(meter.displayedLevel, 100);
+
+    level = 50;
+    for (int paints = 0; paints < 3; ++paints)
+        (void)meter.createComponentSnapshot(meter.getLocalBounds(), false);
+    EXPECT_EQ(meter.displayedLevel, 100);
+
+    std::vector<int> shown;
+    for (int steps = 0; steps < 3; ++steps)
+    {
+        meter.advanceLevel();
+        shown.push_back(meter.displayedLevel);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{96, 92, 88}));
+}
+
+// A step repaints only the rows between the old and the new bar top. Drawing
+// just that area over the old picture must give the new picture everywhere.
+TEST(LevelMeter, AStepRepaintsEveryRowItChanges)
+{
+    struct Case
+    {
+        int parentWidth, height, from, to;
+    };
+    const Case cases[] = {
+        {942, 360, 60, 90}, {942, 360, 90, 86}, // rise, and one step of a fall, tops between rows
+        {496, 450, 37, 0},  {992, 300, 127, 3}, // to silence, from a bar clipped to the meter
+        {942, 360, 0, 100}, {1984, 40, 20, 50}, // from empty, and an outline wider than the steps
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.parentWidth) + " " + juce::String(c.height) + ": " +
+                     juce::String(c.from) + " to " + juce::String(c.to));
+        MeterOnPanel fixture(7, c.height, c.parentWidth);
+        auto& meter = fixture.meter;
+        juce::uint8 level = (juce::uint8)c.from;
+        meter.levelSource = &level;
+        meter.advanceLevel();
+
+        juce::Image picture(juce::Image::ARGB, 7, c.height, true);
+        paintOver(picture, meter);
+
+        level = (juce::uint8)c.to;
+        const auto area = meter.areaOfStep();
+        meter.advanceLevel();
+        paintOver(picture, meter, area);
+
+        juce::Image whole(juce::Image::ARGB, 7, c.height, true);
+        paintOver(whole, meter);
+        EXPECT_EQ(differingPixels(picture, whole), 0);
     }
 }
 

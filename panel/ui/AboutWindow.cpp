@@ -67,3 +67,52 @@ void AboutWindow::buttonClicked(juce::Button* button)
     if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
         dialog->exitModalState(0);
 }
+
+namespace
+{
+/** What LaunchOptions::create() builds, without the native window it would
+    make at once: that window would stay on the desktop, hidden, until the end. */
+class AboutDialogWindow : public juce::DialogWindow
+{
+public:
+    explicit AboutDialogWindow(juce::DialogWindow::LaunchOptions& options)
+        : juce::DialogWindow(options.dialogTitle, options.dialogBackgroundColour,
+                             options.escapeKeyTriggersCloseButton, false)
+    {
+        // Chosen before the content is set, so the window is sized for the frame it will have.
+        setUsingNativeTitleBar(options.useNativeTitleBar);
+
+        if (options.content.willDeleteObject())
+            setContentOwned(options.content.release(), true);
+        else
+            setContentNonOwned(options.content.release(), true);
+
+        setResizable(options.resizable, options.useBottomRightCornerResizer);
+    }
+
+    void closeButtonPressed() override { setVisible(false); }
+};
+} // namespace
+
+namespace AboutBox
+{
+std::unique_ptr<juce::DialogWindow> createDialog(juce::DialogWindow::LaunchOptions& options)
+{
+    jassert(options.content != nullptr);
+    return std::make_unique<AboutDialogWindow>(options);
+}
+
+int runModal(juce::DialogWindow& dialog, const juce::Component* mainWindow)
+{
+    // A window that is not always on top opens below one that is, whatever the
+    // order they were shown in. A native window made now is also the newest one,
+    // which is what puts it on top where no window manager restacks them.
+    dialog.setAlwaysOnTop(mainWindow != nullptr && mainWindow->isAlwaysOnTop());
+    dialog.addToDesktop();
+
+    const auto result = dialog.runModalLoop();
+    dialog.setVisible(false);
+    dialog.removeFromDesktop();
+    return result;
+}
+} // namespace AboutBox

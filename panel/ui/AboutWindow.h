@@ -33,3 +33,17 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AboutWindow)
 };
+
+/** The about box's dialog window, with no native window of its own until it is
+    shown. A hidden window on the desktop would keep a frame timer running for
+    the whole run. */
+namespace AboutBox
+{
+/** Builds the dialog the options describe, owning or borrowing their content
+    as the options say, without putting it on the desktop. */
+std::unique_ptr<juce::DialogWindow> createDialog(juce::DialogWindow::LaunchOptions& options);
+
+/** Puts the dialog on the desktop above mainWindow, runs it modally until it
+    is closed and takes it off the desktop again. Returns the modal result. */
+int runModal(juce::DialogWindow& dialog, const juce::Component* mainWindow);
+} // namespace AboutBox

@@ -26,9 +26,10 @@ void drawOutline(juce::Graphics& g, juce::Rectangle<int> r, int thickness)
 Vantork6VUMeter::Vantork6VUMeter()
 {
     updateMeterScale();
-    setBufferedToImage(true);
     // paint() covers every pixel, so a meter update leaves the panel's picture
-    // and the siblings under the meter unpainted.
+    // and the siblings under the meter unpainted. The meter is not buffered to
+    // an image: its paint copies whole rows of a prepared picture, which costs
+    // less than drawing into a buffer and copying that.
     setOpaque(true);
 }
 
@@ -65,6 +66,21 @@ void Vantork6VUMeter::resized()
     levelGradient = juce::ColourGradient(juce::Colours::green, 0.0f, (float)getHeight(), juce::Colours::red,
                                          0.0f, 0.0f, false);
     levelGradient.addColour(0.8, juce::Colours::yellow);
+
+    barPicture = {};
+    if (!getLocalBounds().isEmpty())
+    {
+        barPicture = juce::Image(juce::Image::ARGB, getWidth(), getHeight(), false);
+        juce::Graphics g(barPicture);
+        g.setGradientFill(levelGradient);
+        g.fillAll();
+    }
+}
+
+float Vantork6VUMeter::barHeightFor(int level) const
+{
+    const auto b = (float)fullScaleHeight * (float)level / 100.0f;
+    return juce::jmax(0.0f, juce::jmin((float)getHeight(), b));
 }
 
 bool Vantork6VUMeter::levelWillMove() const
@@ -73,26 +89,60 @@ bool Vantork6VUMeter::levelWillMove() const
            nextDisplayedLevel(displayedLevel, *levelSource, releaseCoefficient) != displayedLevel;
 }
 
+juce::Rectangle<int> Vantork6VUMeter::areaOfStep() const
+{
+    if (!levelWillMove())
+        return {};
+
+    const auto before = barHeightFor(displayedLevel);
+    const auto after = barHeightFor(nextDisplayedLevel(displayedLevel, *levelSource, releaseCoefficient));
+    const auto h = (float)getHeight();
+    const auto top = (int)std::floor(h - juce::jmax(before, after));
+    const auto bottom = (int)std::ceil(h - juce::jmin(before, after));
+    return {0, top, getWidth(), bottom - top};
+}
+
+void Vantork6VUMeter::advanceLevel()
+{
+    const auto area = areaOfStep();
+    if (levelSource != nullptr)
+        displayedLevel = nextDisplayedLevel(displayedLevel, *levelSource, releaseCoefficient);
+    if (!area.isEmpty())
+        repaint(area);
+}
+
 void Vantork6VUMeter::paint(juce::Graphics& g)
 {
     const auto w = getWidth();
     const auto h = getHeight();
 
-    if (levelSource != nullptr)
-        displayedLevel = nextDisplayedLevel(displayedLevel, *levelSource, releaseCoefficient);
-
     barHeight = (float)fullScaleHeight * (float)displayedLevel / 100.0f;
-    const auto b = juce::jmax(0.0f, juce::jmin((float)h, barHeight));
+    const auto b = barHeightFor(displayedLevel);
 
     // The background shows above the bar, and under the bar's top row where
     // that row is only partly covered; the bar is opaque everywhere else.
+    const auto barTop = (float)h - b;
+    const auto firstWholeRow = (int)std::ceil(barTop);
     g.setColour(background);
-    g.fillRect(0, 0, w, (int)std::ceil((float)h - b));
+    g.fillRect(0, 0, w, firstWholeRow);
 
     if (b > 0.0f)
     {
-        g.setGradientFill(levelGradient);
-        g.fillRect(juce::Rectangle<float>(0.0f, (float)h - b, (float)w, b));
+        // A partly covered top row blends the gradient in as the plain fill would.
+        if ((float)firstWholeRow > barTop)
+        {
+            const juce::Graphics::ScopedSaveState state(g);
+            g.reduceClipRegion(0, firstWholeRow - 1, w, 1);
+            g.setGradientFill(levelGradient);
+            g.fillRect(juce::Rectangle<float>(0.0f, barTop, (float)w, b));
+        }
+
+        if (firstWholeRow < h && barPicture.isValid())
+        {
+            const juce::Graphics::ScopedSaveState state(g);
+            g.reduceClipRegion(0, firstWholeRow, w, h - firstWholeRow);
+            g.drawImageAt(barPicture, 0, 0);
+        }
     }
 
     g.setColour(juce::Colours::black);
