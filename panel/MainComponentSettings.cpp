@@ -224,13 +224,13 @@ void MainComponent::restoreProperties(bool)
     restoreInputType(stored, 2, m_inputOption2Id, m_inputOptionCombo2, m_48V2);
     setInputChannelConfig();
 
-    auto& flags = m_mixer.targetFlags;
+    auto& targetFlags = m_mixer.targetFlags;
     for (int t = 0; t < MixerSize::targets; ++t)
     {
-        flags.targetStereoMon12[t] = StoredValues::readInt(stored, SettingsKey::targetStereoMon12(t), 0);
-        flags.targetStereoMon34[t] = StoredValues::readInt(stored, SettingsKey::targetStereoMon34(t), 0);
+        targetFlags.targetStereoMon12[t] = StoredValues::readInt(stored, SettingsKey::targetStereoMon12(t), 0);
+        targetFlags.targetStereoMon34[t] = StoredValues::readInt(stored, SettingsKey::targetStereoMon34(t), 0);
         for (int k = 0; k < MixerSize::playbackPairs; ++k)
-            flags.targetPBVCMono[k][t] = StoredValues::readInt(stored, SettingsKey::targetPBVCMono(k, t), 0);
+            targetFlags.targetPBVCMono[k][t] = StoredValues::readInt(stored, SettingsKey::targetPBVCMono(k, t), 0);
     }
 
     for (int t = 0; t < MixerSize::targets; ++t)

@@ -258,5 +258,5 @@ TEST_P(AboutBoxOnTheDesktop, OpensAboveTheMainWindowAndLeavesNoWindowBehind)
 
 // Xlib defines Bool as a macro, so ::testing::Bool() cannot be named here.
 INSTANTIATE_TEST_SUITE_P(MainWindow, AboutBoxOnTheDesktop, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "AlwaysOnTop" : "Normal"); });
+                         [](const auto& testInfo) { return std::string(testInfo.param ? "AlwaysOnTop" : "Normal"); });
 } // namespace

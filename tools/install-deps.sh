@@ -7,7 +7,7 @@ packages=(
     cmake g++ make pkg-config ccache clang libclang-rt-14-dev
     juce-modules-source
     libgtest-dev libgmock-dev
-    xvfb xauth openbox
+    xvfb xauth
     fonts-jetbrains-mono
     libasound2-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev libgl-dev
     libx11-dev libxdamage-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
