@@ -2,6 +2,7 @@
 // JUCE's own PropertiesFile as well, on a thread with a small stack, so input that
 // would make JUCE's recursive parser run deep crashes here. The values both read
 // must be the same.
+#include "FuzzScratchFile.h"
 #include "StoredValues.h"
 
 #include <cstdio>
@@ -12,32 +13,13 @@
 
 namespace
 {
-struct ScratchFolder
+fuzz::ScratchFile& scratch()
 {
-    ScratchFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile(
-                         "vantor-settings-fuzz-" + juce::String(static_cast<int>(getpid())), {}, false))
-    {
-    }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File folder;
-    juce::File file = folder.getChildFile("Vantork6Panel.settings");
-    bool made = folder.createDirectory().wasOk();
-};
-
-ScratchFolder& scratch()
-{
-    static ScratchFolder instance;
+    static fuzz::ScratchFile instance("vantor-settings-fuzz-", "Vantork6Panel.settings");
     return instance;
 }
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzz::check;
 
 struct JuceLoad
 {

@@ -2,6 +2,7 @@
 // holds, the reader must not crash, and an accepted file must give values the mixer
 // can use: finite levels in the fader range, pans in -1..1, valid item ids or the
 // mark that leaves a control as it is.
+#include "FuzzScratchFile.h"
 #include "VantorSnapShotParameter.h"
 
 #include <cmath>
@@ -12,33 +13,13 @@
 
 namespace
 {
-/** A folder of this run's own for the file the reader is given, removed when the run ends. */
-struct ScratchFolder
+fuzz::ScratchFile& scratch()
 {
-    ScratchFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile(
-                         "vantor-snapshot-fuzz-" + juce::String(static_cast<int>(getpid())), {}, false))
-    {
-    }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File folder;
-    juce::File file = folder.getChildFile("Snapshot 1.Vantork6");
-    bool made = folder.createDirectory().wasOk();
-};
-
-ScratchFolder& scratch()
-{
-    static ScratchFolder instance;
+    static fuzz::ScratchFile instance("vantor-snapshot-fuzz-", "Snapshot 1.Vantork6");
     return instance;
 }
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzz::check;
 
 bool isLevel(double v)
 {
