@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <set>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace
@@ -698,16 +696,9 @@ TEST_F(SnapshotFileTest, AFailedWriteLeavesTheOldFileAndACopyOfARefusedOne)
     fillDistinct(record);
 
     {
-        // The new content cannot be written in full, whoever runs the test.
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit previous = {};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-        struct rlimit small = previous;
-        small.rlim_cur = 4096;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool written = VantorSnapshotWindow::writeParameterFile(file, &record);
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
+        bool written = true;
+        ASSERT_TRUE(
+            runWithSmallFileSizeLimit([&] { written = VantorSnapshotWindow::writeParameterFile(file, &record); }));
         EXPECT_FALSE(written);
     }
 

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,16 +136,8 @@ TEST_F(StoredSettingsTest, AFirstSaveThatFailsLeavesNoFile)
     values->setValue("Name", juce::String::repeatedString("x", 8192));
 
     {
-        // The content cannot be written in full, whoever runs the test.
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit previous = {};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-        struct rlimit small = previous;
-        small.rlim_cur = 4096;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool saved = SettingsStore::saveIfNeeded(*values);
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
+        bool saved = true;
+        ASSERT_TRUE(runWithSmallFileSizeLimit([&] { saved = SettingsStore::saveIfNeeded(*values); }));
         EXPECT_FALSE(saved);
     }
 
