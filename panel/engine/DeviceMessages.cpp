@@ -27,6 +27,15 @@ bool SentEchoes::Sent::is(const juce::MidiMessage& message) const
            std::equal(bytes.begin(), bytes.begin() + size, message.getRawData());
 }
 
+size_t SentEchoes::slotOf(const std::uint8_t* bytes, int size)
+{
+    // FNV-1a over the message's bytes.
+    std::uint32_t hash = 2166136261u;
+    for (int i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 16777619u;
+    return hash % slots;
+}
+
 void SentEchoes::sent(const juce::MidiMessage& message, juce::uint32 nowMs)
 {
     const auto command = MixerSysEx::commandOf(message);
@@ -35,18 +44,25 @@ void SentEchoes::sent(const juce::MidiMessage& message, juce::uint32 nowMs)
 
     forgetExpired(nowMs);
     if (pending.size() >= capacity)
+    {
+        forget(pending.front());
         pending.pop_front();
+    }
 
     Sent sent;
     sent.size = message.getRawDataSize();
     std::copy(message.getRawData(), message.getRawData() + sent.size, sent.bytes.begin());
     sent.timeMs = nowMs;
     pending.push_back(sent);
+    ++pendingInSlot[slotOf(sent.bytes.data(), sent.size)];
 }
 
 bool SentEchoes::takeEcho(const juce::MidiMessage& message, juce::uint32 nowMs)
 {
     forgetExpired(nowMs);
+
+    if (pendingInSlot[slotOf(message.getRawData(), message.getRawDataSize())] == 0)
+        return false;
 
     // The interface echoes in the order it was sent to, so an echo is mostly the oldest.
     const auto echoed =
@@ -54,15 +70,24 @@ bool SentEchoes::takeEcho(const juce::MidiMessage& message, juce::uint32 nowMs)
     if (echoed == pending.end())
         return false;
 
+    forget(*echoed);
     pending.erase(echoed);
     return true;
+}
+
+void SentEchoes::forget(const Sent& sent)
+{
+    --pendingInSlot[slotOf(sent.bytes.data(), sent.size)];
 }
 
 void SentEchoes::forgetExpired(juce::uint32 nowMs)
 {
     // Unsigned differences stay right across the counter's wrap.
     while (!pending.empty() && nowMs - pending.front().timeMs > expiryMs)
+    {
+        forget(pending.front());
         pending.pop_front();
+    }
 }
 
 namespace

@@ -44,9 +44,16 @@ private:
         bool is(const juce::MidiMessage& message) const;
     };
 
+    // Counts of the pending sends by a hash of their bytes: most reports are
+    // no echo, and a zero count says so without walking the pending sends.
+    static constexpr size_t slots = 4096;
+    static size_t slotOf(const std::uint8_t* bytes, int size);
+
+    void forget(const Sent& sent);
     void forgetExpired(juce::uint32 nowMs);
 
     std::deque<Sent> pending;
+    std::array<std::uint16_t, slots> pendingInSlot{};
 };
 
 /** The model a report may change. */
