@@ -4,7 +4,9 @@
 // the reader is given, removed when the run ends, and a check that stops the run.
 #include <juce_core/juce_core.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 namespace fuzz
@@ -18,6 +20,15 @@ struct ScratchFile
     {
     }
     ~ScratchFile() { folder.deleteRecursively(); }
+
+    /** Puts the input into the file. Written plainly: JUCE's replaceWithData syncs
+        every file to disk, which slows a run tenfold. */
+    bool write(const std::uint8_t* data, std::size_t size) const
+    {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.getFullPathName().toRawUTF8(), "wb"),
+                                                            &std::fclose);
+        return out != nullptr && std::fwrite(data, 1, size, out.get()) == size && std::fflush(out.get()) == 0;
+    }
 
     juce::File folder;
     juce::File file;

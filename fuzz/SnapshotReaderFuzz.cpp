@@ -6,9 +6,7 @@
 #include "VantorSnapShotParameter.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <unistd.h>
 
 namespace
@@ -35,13 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     check(scratch().made);
 
-    // Written plainly: JUCE's replaceWithData syncs every file to disk, which slows a run tenfold.
     auto& file = scratch().file;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.getFullPathName().toRawUTF8(), "wb"),
-                                                        &std::fclose);
-    if (out == nullptr || std::fwrite(data, 1, size, out.get()) != size || std::fflush(out.get()) != 0)
+    if (!scratch().write(data, size))
         return 0;
-    out.reset();
 
     VantorSnapShotParameter record;
     if (!loadSnapShotAndValidate(file, &record, 0))
