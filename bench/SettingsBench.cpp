@@ -5,6 +5,7 @@
 #include "Bench.h"
 #include "MainComponent.h"
 #include "PanelProcess.h"
+#include "ScopedSettingsFolder.h"
 #include "SettingsLocation.h"
 #include "StoredValues.h"
 #include "XWindowProbe.h"
@@ -210,27 +211,29 @@ StartAndQuit timeProgram(const juce::String& settings)
     XCloseDisplay(display);
     return {median(starts), median(quits)};
 }
+/** Without an interface, the state counts as restored and valid, as while linked; saved. */
+void saveAsWhileLinked(MainComponent& panel)
+{
+    panel.m_settingsRestored = true;
+    panel.m_mixerStateValid = true;
+    panel.saveProperties();
+}
 } // namespace
 
 VANTOR_BENCHMARK(settingsPeriodicSave)
 {
     deviceplatform::setSleeper([](int) {});
-    juce::TemporaryFile folder;
-    folder.getFile().createDirectory();
-    SettingsLocation::setApplicationDataFolder(folder.getFile());
+    const ScopedSettingsFolder settings;
 
     {
-        // Without an interface; the state counts as restored and valid, as while linked.
         MainComponent panel;
-        panel.m_settingsRestored = true;
-        panel.m_mixerStateValid = true;
-        panel.saveProperties();
+        saveAsWhileLinked(panel);
 
         const auto unchanged = timeSaves(panel, false);
         const auto changed = timeSaves(panel, true);
         const auto keys = panel.m_appProperties.getUserSettings()->getAllProperties();
-        const auto juceUnchanged = timeJuceSaves(keys, folder.getFile(), false);
-        const auto juceChanged = timeJuceSaves(keys, folder.getFile(), true);
+        const auto juceUnchanged = timeJuceSaves(keys, settings.folder, false);
+        const auto juceChanged = timeJuceSaves(keys, settings.folder, true);
 
         if (keys.size() < 352)
             fail("the save wrote " + juce::String(keys.size()) + " keys");
@@ -240,9 +243,6 @@ VANTOR_BENCHMARK(settingsPeriodicSave)
         printFigure("periodic save, every key changed", changed, "ms",
                     "JUCE PropertiesFile, every key changed, written and synced", juceChanged);
     }
-
-    SettingsLocation::setApplicationDataFolder({});
-    folder.getFile().deleteRecursively();
 }
 
 // Aim: start and quit with the largest accepted file within 0.5 s of the usual file's.
@@ -250,20 +250,12 @@ VANTOR_BENCHMARK(settingsLargestFileStartAndQuit)
 {
     juce::StringPairArray own;
     {
-        juce::TemporaryFile folder;
-        folder.getFile().createDirectory();
-        SettingsLocation::setApplicationDataFolder(folder.getFile());
-        {
-            MainComponent panel;
-            panel.m_settingsRestored = true;
-            panel.m_mixerStateValid = true;
-            // Every key the program writes, so that its quit adds none to the largest file.
-            panel.savedWindowPosition("0 0 942 1292");
-            panel.saveProperties();
-            own = panel.m_appProperties.getUserSettings()->getAllProperties();
-        }
-        SettingsLocation::setApplicationDataFolder({});
-        folder.getFile().deleteRecursively();
+        const ScopedSettingsFolder settings;
+        MainComponent panel;
+        // Every key the program writes, so that its quit adds none to the largest file.
+        panel.savedWindowPosition("0 0 942 1292");
+        saveAsWhileLinked(panel);
+        own = panel.m_appProperties.getUserSettings()->getAllProperties();
     }
 
     juce::XmlElement usual("PROPERTIES");
