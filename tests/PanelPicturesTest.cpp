@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <BinaryData.h>
+#include <PanelPixelRows.h>
+#include <PixelRows.h>
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -186,3 +189,94 @@ TEST(PanelPictures, IconPathDataLoadsAsFilledShapes)
 }
 
 } // namespace
+
+// The start sizes' backgrounds are drawn from pixel rows linked into the
+// program: they must be the very pixels of the PNG drawn for that size.
+TEST(PanelPictures, StartBackgroundPixelRowsAreTheirPicturesPixels)
+{
+    for (const juce::String stem : {"panelBackground942x1292", "panelBackground595x816"})
+    {
+        SCOPED_TRACE(stem);
+        const auto decoded = picture(stem + ".png");
+        const auto rows = PanelPixelRows::find(stem.toRawUTF8());
+        const auto viewed = PixelRows::view(rows.data, rows.size);
+        ASSERT_TRUE(decoded.isValid());
+        ASSERT_TRUE(viewed.isValid());
+        ASSERT_EQ(viewed.getBounds(), decoded.getBounds());
+        EXPECT_EQ(viewed.getFormat(), juce::Image::RGB);
+
+        const juce::Image::BitmapData a(viewed, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b(decoded, juce::Image::BitmapData::readOnly);
+        int differingRows = 0;
+        for (int y = 0; y < viewed.getHeight(); ++y)
+            differingRows += std::memcmp(a.getLinePointer(y), b.getLinePointer(y), (size_t)viewed.getWidth() * 3) != 0;
+        EXPECT_EQ(differingRows, 0);
+    }
+    EXPECT_EQ(PanelPixelRows::find("panelBackground100").data, nullptr);
+    EXPECT_EQ(PanelPixelRows::find(nullptr).data, nullptr);
+}
+
+TEST(PixelRows, DrawingOnAViewWritesToItsOwnCopy)
+{
+    juce::Image original(juce::Image::RGB, 5, 3, true, juce::SoftwareImageType());
+    original.setPixelAt(4, 2, juce::Colours::red);
+    const auto rows = PixelRows::write(original);
+    ASSERT_EQ(rows.getSize(), 12u + 5u * 3u * 3u);
+    const auto before = rows;
+
+    auto view = PixelRows::view(rows.getData(), rows.getSize());
+    ASSERT_TRUE(view.isValid());
+    EXPECT_EQ(view.getPixelAt(4, 2), juce::Colours::red);
+    const auto copy = view.createCopy();
+    {
+        juce::Graphics g(view);
+        g.fillAll(juce::Colours::blue);
+    }
+    view.setPixelAt(0, 0, juce::Colours::green);
+
+    EXPECT_EQ(view.getPixelAt(4, 2), juce::Colours::blue);
+    EXPECT_EQ(view.getPixelAt(0, 0), juce::Colours::green);
+    EXPECT_EQ(copy.getPixelAt(4, 2), juce::Colours::red);
+    EXPECT_EQ(rows, before); // the rows the view was made from are never written
+}
+
+TEST(PixelRows, DataThatIsNotWholeGivesNoImage)
+{
+    juce::Image original(juce::Image::RGB, 4, 2, true, juce::SoftwareImageType());
+    const auto rows = PixelRows::write(original);
+    ASSERT_EQ(PixelRows::sizeOf(rows.getData(), rows.getSize()), juce::Rectangle<int>(4, 2));
+
+    const auto changed = [&rows](size_t at, juce::uint8 value)
+    {
+        auto copy = rows;
+        static_cast<juce::uint8*>(copy.getData())[at] = value;
+        return copy;
+    };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock data;
+    };
+    const Case cases[] = {
+        {"truncated", juce::MemoryBlock(rows.getData(), rows.getSize() - 1)},
+        {"one byte too many", [&] { auto c = rows; c.append("x", 1); return c; }()},
+        {"header only", juce::MemoryBlock(rows.getData(), 12)},
+        {"shorter than a header", juce::MemoryBlock(rows.getData(), 11)},
+        {"another signature", changed(0, 'P')},
+        {"zero width", changed(4, 0)},
+        {"width beyond the data", changed(4, 5)},
+        {"a huge height", changed(11, 0x80)},
+        {"empty", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(PixelRows::sizeOf(c.data.getData(), c.data.getSize()).isEmpty());
+        EXPECT_FALSE(PixelRows::view(c.data.getData(), c.data.getSize()).isValid());
+    }
+    EXPECT_FALSE(PixelRows::view(nullptr, 100).isValid());
+
+    // Only RGB images are written as rows.
+    EXPECT_TRUE(PixelRows::write(juce::Image(juce::Image::ARGB, 2, 2, true)).isEmpty());
+    EXPECT_TRUE(PixelRows::write({}).isEmpty());
+}

@@ -475,7 +475,8 @@ TEST_F(PanelShell, AboutBoxIsOnScreenOnlyWhileItRunsModally)
             if (shown)
                 windows = probe->viewableWindowsOf((int)::getpid()) ==
                           std::vector<unsigned long>{(unsigned long)peer->getNativeHandle()};
-            if (shown || juce::Time::getMillisecondCounter() > deadline)
+            pictureHeld = about->picture.isValid();
+            if ((shown && pictureHeld) || juce::Time::getMillisecondCounter() > deadline)
             {
                 stopTimer();
                 about->buttonClicked(about->closeButton.get());
@@ -485,15 +486,19 @@ TEST_F(PanelShell, AboutBoxIsOnScreenOnlyWhileItRunsModally)
         AboutWindow* about;
         const test::XWindowProbe* probe;
         juce::uint32 deadline = juce::Time::getMillisecondCounter() + 10000;
-        bool shown = false, windows = false;
+        bool shown = false, windows = false, pictureHeld = false;
     } closer;
     closer.dialog = &dialog;
     closer.about = c.m_aboutWindow.getComponent();
     closer.probe = &x;
     closer.startTimer(5);
+    // The about picture is decoded only while the box is open.
+    EXPECT_FALSE(closer.about->picture.isValid());
     c.menuItemSelected(PanelMenuItemId::about, 2);
     EXPECT_TRUE(closer.shown);
     EXPECT_TRUE(closer.windows);
+    EXPECT_TRUE(closer.pictureHeld);
+    EXPECT_FALSE(closer.about->picture.isValid());
 
     EXPECT_FALSE(dialog.isOnDesktop());
     EXPECT_TRUE(test::runUntil([&] { return ownWindows().empty(); }));

@@ -1,8 +1,7 @@
 #include "AboutWindow.h"
 
+#include "PanelPictures.h"
 #include "VantorSettingsWindow.h"
-
-#include <BinaryData.h>
 
 AboutWindow::AboutWindow(const juce::String& title)
     : titleLine(title)
@@ -14,11 +13,10 @@ AboutWindow::AboutWindow(const juce::String& title)
                                                          juce::URL(VantorSettingsWindow::defaultWebsiteUrl));
     lines.add(titleLine);
 
-    int size = 0;
-    if (auto* data = BinaryData::getNamedResource("about_png", size))
-        picture = juce::ImageCache::getFromMemory(data, size);
-
-    setSize(picture.getWidth(), picture.getHeight());
+    // Sized from the picture's header: the picture itself is decoded only
+    // while the box is open.
+    const auto pictureSize = PanelPictures::sizeOf(pictureResource);
+    setSize(pictureSize.getWidth(), pictureSize.getHeight());
 
     // The close area is drawn into the picture; the button itself shows nothing.
     juce::Image normal(juce::Image::ARGB, closeWidth, closeHeight, true);
@@ -49,6 +47,9 @@ juce::Rectangle<int> AboutWindow::textArea(const juce::Font& font) const
 
 void AboutWindow::paint(juce::Graphics& g)
 {
+    if (!picture.isValid())
+        picture = PanelPictures::decode(pictureResource);
+
     g.setColour(juce::Colours::grey);
     g.drawRect(getLocalBounds().toFloat(), 1.0f);
 
@@ -113,6 +114,9 @@ int runModal(juce::DialogWindow& dialog, const juce::Component* mainWindow)
     const auto result = dialog.runModalLoop();
     dialog.setVisible(false);
     dialog.removeFromDesktop();
+    // The next opening decodes the picture again.
+    if (auto* about = dynamic_cast<AboutWindow*>(dialog.getContentComponent()))
+        about->picture = {};
     return result;
 }
 } // namespace AboutBox

@@ -25,6 +25,8 @@ public:
 
     juce::String titleLine;
     juce::Point<int> textPosition{275, 190};
+    static constexpr const char* pictureResource = "about_png";
+    // Decoded at the box's first paint, let go when the box closes.
     juce::Image picture;
     std::unique_ptr<juce::ImageButton> closeButton;
     std::unique_ptr<juce::HyperlinkButton> linkButton;

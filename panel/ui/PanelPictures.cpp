@@ -1,6 +1,8 @@
 #include "PanelPictures.h"
 
 #include "PanelLayout.h"
+#include "PanelPixelRows.h"
+#include "PixelRows.h"
 
 #include <BinaryData.h>
 
@@ -24,15 +26,16 @@ juce::String classSuffix(float bitmapClass)
     return bitmapClass >= 1.0f ? "100" : (bitmapClass >= 0.75f ? "75" : "50");
 }
 
-juce::Image decodeUncached(const juce::String& resourceName)
+} // namespace
+
+juce::Image decode(const char* resourceName)
 {
     int size = 0;
-    if (auto* data = BinaryData::getNamedResource(resourceName.toRawUTF8(), size))
+    if (auto* data = BinaryData::getNamedResource(resourceName, size))
         return juce::ImageFileFormat::loadFrom(data, (size_t)size);
 
     return {};
 }
-} // namespace
 
 juce::Image loadForClass(const juce::String& stem, float bitmapClass)
 {
@@ -77,7 +80,12 @@ juce::Image background(int width, int height)
     if (width < 1 || height < 1)
         return {};
 
-    const auto picture = decodeUncached(backgroundResource(width, height));
+    const auto resource = backgroundResource(width, height);
+    // A start size is drawn from its pixel rows where they lie: nothing to decode.
+    const auto rows = PanelPixelRows::find(resource.upToLastOccurrenceOf("_png", false, false).toRawUTF8());
+    auto picture = PixelRows::view(rows.data, rows.size);
+    if (!picture.isValid())
+        picture = decode(resource.toRawUTF8());
     if (!picture.isValid())
         return {};
 

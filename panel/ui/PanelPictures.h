@@ -9,6 +9,10 @@ namespace PanelPictures
     name is unknown or the data does not decode. */
 juce::Image load(const char* resourceName);
 
+/** A picture decoded afresh, not kept in the image cache: the caller holds the
+    only copy. */
+juce::Image decode(const char* resourceName);
+
 /** The picture of a bitmap class: the stem followed by 100, 75 or 50 and
     "_png", e.g. ("routingAB", 0.75f) gives "routingAB75_png". */
 juce::Image loadForClass(const juce::String& stem, float bitmapClass);
@@ -21,9 +25,10 @@ juce::Image frame(const juce::Image& sheet, int side, int index);
 juce::Rectangle<int> sizeOf(const char* resourceName);
 
 /** The surface's background at exactly width x height. The start sizes have
-    a picture drawn for them, which is decoded and used as it is; any other
-    size rescales the picture of its bitmap class. Nothing is kept in the
-    image cache: the caller holds the one copy that is drawn. */
+    a picture drawn for them, kept as pixel rows that are drawn from where they
+    lie in the program; any other size rescales the picture of its bitmap
+    class. Nothing is kept in the image cache: the caller holds the one copy
+    that is drawn. */
 juce::Image background(int width, int height);
 
 /** The resource background() draws a window of width x height from. */

@@ -554,13 +554,17 @@ LabelList backgroundLabels(int width, int height, float readableCap)
 
 // `readableCap` is the smallest capital, in picture pixels, that still reads
 // where the panel shows the picture smallest.
-Picture backgroundPicture(const juce::String& fileName, int width, int height, float readableCap)
+Picture backgroundPicture(const juce::String& fileName, int width, int height, float readableCap,
+                          bool asPixelRows = false)
 {
-    return {fileName, width, height,
+    return {fileName,
+            width,
+            height,
             [readableCap](juce::Graphics& g, juce::Rectangle<float> area)
             { drawBackground(g, area, readableCap, nullptr); },
             [width, height, readableCap] { return backgroundLabels(width, height, readableCap); },
-            true};
+            true,
+            asPixelRows};
 }
 
 } // namespace
@@ -573,9 +577,10 @@ void addPanelSurfacePictures(PictureList& pictures)
     pictures.push_back(backgroundPicture("panelBackground100.png", 996, 1360, 7.0f / 0.95f + 0.1f));
     pictures.push_back(backgroundPicture("panelBackground75.png", 747, 1020, 5.0f / 0.8f + 0.1f));
     pictures.push_back(backgroundPicture("panelBackground50.png", 498, 680, 5.1f));
-    // The window's two start sizes, drawn at the size they are shown at.
-    pictures.push_back(backgroundPicture("panelBackground942x1292.png", 942, 1292, 7.1f));
-    pictures.push_back(backgroundPicture("panelBackground595x816.png", 595, 816, 5.1f));
+    // The window's two start sizes, drawn at the size they are shown at and
+    // kept undecoded too, so that the first paint decodes nothing.
+    pictures.push_back(backgroundPicture("panelBackground942x1292.png", 942, 1292, 7.1f, true));
+    pictures.push_back(backgroundPicture("panelBackground595x816.png", 595, 816, 5.1f, true));
     pictures.push_back({"about.png", 585, 212, drawAbout});
 }
 

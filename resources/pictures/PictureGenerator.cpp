@@ -1,11 +1,13 @@
 // Usage: vantor_picture_gen <font.ttf> <output folder> <file name>...
 //
-// Writes each named picture as a PNG (or icon shape as path data) into the
-// output folder. Every name must be registered; a registered name that is not
-// asked for is reported, so the CMake lists and the drawing code cannot drift
-// apart unnoticed.
+// Writes each named picture as a PNG (or as pixel rows, for a name ending in
+// ".pixels"; or an icon shape as path data) into the output folder. Every
+// name must be registered; a registered name that is not asked for is
+// reported, so the CMake lists and the drawing code cannot drift apart
+// unnoticed.
 
 #include "PictureGenerator.h"
+#include "PixelRows.h"
 
 #include <juce_events/juce_events.h>
 
@@ -16,7 +18,7 @@
 namespace
 {
 
-bool writePicture(const vantor::pictures::Picture& picture, const juce::File& file)
+juce::Image drawPicture(const vantor::pictures::Picture& picture)
 {
     juce::Image image(juce::Image::ARGB, picture.width, picture.height, true, juce::SoftwareImageType());
     {
@@ -27,10 +29,22 @@ bool writePicture(const vantor::pictures::Picture& picture, const juce::File& fi
     if (picture.opaque)
         image = image.convertedToFormat(juce::Image::RGB);
 
+    return image;
+}
+
+bool writePicture(const vantor::pictures::Picture& picture, const juce::File& file)
+{
     file.deleteFile();
     juce::FileOutputStream out(file);
     juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream(image, out) && (out.flush(), out.getStatus().wasOk());
+    return out.openedOk() && png.writeImageToStream(drawPicture(picture), out) &&
+           (out.flush(), out.getStatus().wasOk());
+}
+
+bool writePixelRows(const vantor::pictures::Picture& picture, const juce::File& file)
+{
+    const auto rows = PixelRows::write(drawPicture(picture));
+    return !rows.isEmpty() && file.replaceWithData(rows.getData(), rows.getSize());
 }
 
 bool writeShape(const vantor::pictures::Shape& shape, const juce::File& file)
@@ -75,7 +89,12 @@ int run(const juce::StringArray& args)
     std::map<juce::String, Writer> byName;
     const auto pictures = collectPictures();
     for (const auto& picture : pictures)
+    {
         byName[picture.fileName] = [&picture](const juce::File& file) { return writePicture(picture, file); };
+        if (picture.asPixelRows)
+            byName[picture.fileName.upToLastOccurrenceOf(".", false, false) + ".pixels"] =
+                [&picture](const juce::File& file) { return writePixelRows(picture, file); };
+    }
 
     const auto shapes = collectShapes();
     for (const auto& shape : shapes)

@@ -43,6 +43,10 @@ struct Picture
     // Covers every pixel: written without an alpha channel, so that it decodes
     // faster and takes a quarter less memory once decoded.
     bool opaque = false;
+
+    // Also written undecoded, as pixel rows the program draws from as they
+    // are (the name with ".pixels" for ".png"; see PixelRows.h).
+    bool asPixelRows = false;
 };
 
 using PictureList = std::vector<Picture>;
