@@ -247,10 +247,12 @@ double residentMB()
     return line.trim().getDoubleValue() * 1024.0 / 1.0e6;
 }
 
-constexpr int settleMs = 5000;
+// JUCE frees a window's paint buffer after three seconds without a paint. The
+// panel paints for a second or two after linking (the restore and refresh that
+// follow it), so five seconds sometimes caught the buffer still held.
+constexpr int settleMs = 10000;
 
-/** The resident memory of a process showing a window, once it has settled:
-    JUCE frees a window's paint buffer after three idle seconds. */
+/** The resident memory of a process showing a window, once it has settled. */
 juce::StringArray idleResidentMB()
 {
     DispatchLoop::run(settleMs);
