@@ -128,9 +128,8 @@ TEST(PanelLayout, LookingForDeviceBox)
 TEST(BorderBoundsConstrainer, LimitsApplyInsideTheFrameAndTheCornerStays)
 {
     BorderBoundsConstrainer constrainer;
-    constrainer.border = juce::BorderSize<int>(28, 0, 0, 0);
-    constrainer.setFixedAspectRatio(992.0 / 1360.0);
-    constrainer.setSizeLimits(496, 680, 992, 1360);
+    constrainer.setInnerLimits({496, 680}, {992, 1360}, 992.0 / 1360.0);
+    constrainer.setBorder(juce::BorderSize<int>(28, 0, 0, 0));
 
     // The base constrainer given the inner area, as the reference.
     juce::ComponentBoundsConstrainer reference;
@@ -151,6 +150,15 @@ TEST(BorderBoundsConstrainer, LimitsApplyInsideTheFrameAndTheCornerStays)
         EXPECT_LE(inner.getWidth(), 992);
         EXPECT_LE(inner.getHeight(), 1360);
     }
+
+    // JUCE tells the window manager the limits it holds less the frame: that
+    // must come out as the inner limits, which the panel's own hints give too.
+    EXPECT_EQ(constrainer.getMinimumWidth(), 496);
+    EXPECT_EQ(constrainer.getMinimumHeight() - 28, 680);
+    EXPECT_EQ(constrainer.getMaximumWidth(), 992);
+    EXPECT_EQ(constrainer.getMaximumHeight() - 28, 1360);
+    EXPECT_EQ(constrainer.getInnerMinimum(), juce::Point<int>(496, 680));
+    EXPECT_EQ(constrainer.getInnerMaximum(), juce::Point<int>(992, 1360));
 }
 
 TEST(PanelVersion, ReportedVersionEndsAtTheFirstZeroPart)

@@ -167,9 +167,9 @@ Vantork6PanApplication::MainWindow::MainWindow(const juce::String& title)
     setContentOwned(new MainComponent(), true);
 
     constrainer = std::make_unique<BorderBoundsConstrainer>();
-    constrainer->setFixedAspectRatio(PanelWindowGeometry::aspectRatio);
-    constrainer->setSizeLimits(PanelWindowGeometry::minimumWidth, PanelWindowGeometry::minimumHeight,
-                               PanelWindowGeometry::designWidth, PanelWindowGeometry::designHeight);
+    constrainer->setInnerLimits({PanelWindowGeometry::minimumWidth, PanelWindowGeometry::minimumHeight},
+                                {PanelWindowGeometry::designWidth, PanelWindowGeometry::designHeight},
+                                PanelWindowGeometry::aspectRatio);
     setConstrainer(constrainer.get());
 }
 
@@ -179,10 +179,16 @@ void Vantork6PanApplication::MainWindow::addToDesktopOnce()
         return;
 
     addToDesktop();
+    followFrame();
+}
+
+void Vantork6PanApplication::MainWindow::followFrame()
+{
     // A bare X server has no window manager to report a frame; the border is then empty.
-    if (auto* peer = getPeer())
-        if (const auto frame = peer->getFrameSizeIfPresent())
-            constrainer->border = *frame;
+    // A window manager reports it once it has framed the window, and may change it later.
+    if (auto* peer = getPeer(); peer != nullptr && constrainer != nullptr)
+        if (const auto frame = peer->getFrameSizeIfPresent(); frame && *frame != constrainer->getBorder())
+            constrainer->setBorder(*frame);
 }
 
 juce::BorderSize<int> Vantork6PanApplication::MainWindow::getContentComponentBorder()
@@ -207,6 +213,7 @@ void Vantork6PanApplication::MainWindow::childBoundsChanged(juce::Component* chi
 
 void Vantork6PanApplication::MainWindow::resized()
 {
+    followFrame();
     const juce::ScopedValueSetter<bool> placing(placingContent, true);
     DocumentWindow::resized();
 }
@@ -243,8 +250,7 @@ void Vantork6PanApplication::MainWindow::watchSizeHints()
         sizeHints.reset();
         sizeHints = std::make_unique<WindowSizeHints>(
             *peer,
-            WindowSizeHints::Limits{{constrainer->getMinimumWidth(), constrainer->getMinimumHeight()},
-                                    {constrainer->getMaximumWidth(), constrainer->getMaximumHeight()},
+            WindowSizeHints::Limits{constrainer->getInnerMinimum(), constrainer->getInnerMaximum(),
                                     {PanelWindowGeometry::designWidth, PanelWindowGeometry::designHeight}});
     }
 }

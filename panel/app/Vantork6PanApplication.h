@@ -59,6 +59,7 @@ public:
 
     private:
         void watchSizeHints();
+        void followFrame();
 
         std::unique_ptr<BorderBoundsConstrainer> constrainer;
         std::unique_ptr<WindowSizeHints> sizeHints;

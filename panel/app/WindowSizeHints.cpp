@@ -38,6 +38,7 @@ WindowSizeHints::WindowSizeHints(juce::ComponentPeer& peer, Limits limits)
     // which is the process's, and are ignored there like JUCE's own.
     XSelectInput(asDisplay(display), asWindow(nativeHandle), PropertyChangeMask);
     restoreIfReplaced();
+    handlePendingEvents();
 
     juce::LinuxEventLoop::registerFdCallback(XConnectionNumber(asDisplay(display)),
                                              [this](int) { handlePendingEvents(); });
@@ -55,18 +56,26 @@ WindowSizeHints::~WindowSizeHints()
 void WindowSizeHints::handlePendingEvents()
 {
     auto* d = asDisplay(display);
-    bool replaced = false;
 
-    while (XPending(d) > 0)
+    // The round trips of a restore read whatever else the server has sent into
+    // Xlib's queue, where no poll of the connection would see it again: the
+    // queue is emptied before returning.
+    for (;;)
     {
-        XEvent event;
-        XNextEvent(d, &event);
-        if (event.type == PropertyNotify && event.xproperty.atom == XA_WM_NORMAL_HINTS)
-            replaced = true;
-    }
+        bool replaced = false;
+        while (XPending(d) > 0)
+        {
+            XEvent event;
+            XNextEvent(d, &event);
+            if (event.type == PropertyNotify && event.xproperty.atom == XA_WM_NORMAL_HINTS)
+                replaced = true;
+        }
 
-    if (replaced)
+        if (!replaced)
+            return;
+
         restoreIfReplaced();
+    }
 }
 
 void WindowSizeHints::restoreIfReplaced()
@@ -83,8 +92,10 @@ void WindowSizeHints::restoreIfReplaced()
     const auto ours = (hints->flags & (PMinSize | PMaxSize | PAspect)) == (PMinSize | PMaxSize | PAspect) &&
                       hints->min_width == physical.minimum.x && hints->min_height == physical.minimum.y &&
                       hints->max_width == physical.maximum.x && hints->max_height == physical.maximum.y &&
-                      hints->min_aspect.x == physical.aspect.x && hints->min_aspect.y == physical.aspect.y &&
-                      hints->max_aspect.x == physical.aspect.x && hints->max_aspect.y == physical.aspect.y;
+                      hints->min_aspect.x == physical.aspect.x &&
+                      hints->min_aspect.y == physical.aspect.y + aspectSlack &&
+                      hints->max_aspect.x == physical.aspect.x &&
+                      hints->max_aspect.y == physical.aspect.y - aspectSlack;
 
     if (!ours)
     {
@@ -95,7 +106,8 @@ void WindowSizeHints::restoreIfReplaced()
         hints->max_width = physical.maximum.x;
         hints->max_height = physical.maximum.y;
         hints->min_aspect.x = hints->max_aspect.x = physical.aspect.x;
-        hints->min_aspect.y = hints->max_aspect.y = physical.aspect.y;
+        hints->min_aspect.y = physical.aspect.y + aspectSlack;
+        hints->max_aspect.y = physical.aspect.y - aspectSlack;
         XSetWMNormalHints(d, asWindow(nativeHandle), hints);
         XFlush(d);
     }

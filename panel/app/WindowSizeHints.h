@@ -20,6 +20,12 @@ public:
         juce::Point<int> aspect;           // width : height
     };
 
+    /** The window manager is told the aspect with this much slack on its height
+        term either way: sizes the constrainer rounds to whole pixels lie a
+        fraction of a pixel off the exact ratio, and a window manager holding to
+        the exact ratio would resize them again, and JUCE back, without end. */
+    static constexpr int aspectSlack = 2;
+
     /** Watches the peer's native window from now on. */
     WindowSizeHints(juce::ComponentPeer& peer, Limits limits);
     ~WindowSizeHints();
