@@ -6,12 +6,14 @@
 #include "MainComponent.h"
 #include "MessageLoop.h"
 #include "PanelMenus.h"
+#include "PanelPictures.h"
 #include "PanelSimTestSupport.h"
 #include "XWindowProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -82,6 +84,29 @@ struct XStacking
                 return window;
             window = parent;
         }
+    }
+
+    /** The share of points, on a grid over the picture, where the screen shows
+        the picture's own pixel with its top-left corner at topLeft. */
+    float shareShowing(const juce::Image& picture, juce::Point<int> topLeft) const
+    {
+        auto* shot = XGetImage(display, DefaultRootWindow(display), topLeft.x, topLeft.y,
+                               (unsigned)picture.getWidth(), (unsigned)picture.getHeight(), AllPlanes, ZPixmap);
+        if (shot == nullptr)
+            return 0.0f;
+
+        int points = 0, same = 0;
+        for (int y = 2; y < picture.getHeight() - 2; y += 7)
+            for (int x = 2; x < picture.getWidth() - 2; x += 7)
+            {
+                const auto p = XGetPixel(shot, x, y);
+                const auto c = picture.getPixelAt(x, y);
+                ++points;
+                same += ((p >> 16) & 0xff) == c.getRed() && ((p >> 8) & 0xff) == c.getGreen() &&
+                        (p & 0xff) == c.getBlue();
+            }
+        XDestroyImage(shot);
+        return (float)same / (float)juce::jmax(1, points);
     }
 
     /** Whether upper's top-level window stands above lower's. */
@@ -217,6 +242,7 @@ TEST_P(AboutBoxOnTheDesktop, OpensAboveTheMainWindowAndLeavesNoWindowBehind)
 
             if (handle != 0 && probe->isViewable(handle) && x->isAbove(handle, mainWindow))
             {
+                pictureAt = panel->m_aboutWindow->getScreenPosition();
                 if (firstSeen == 0)
                     firstSeen = juce::Time::getMillisecondCounter();
                 else if (juce::Time::getMillisecondCounter() > firstSeen + 300)
@@ -239,6 +265,7 @@ TEST_P(AboutBoxOnTheDesktop, OpensAboveTheMainWindowAndLeavesNoWindowBehind)
         const test::XWindowProbe* probe;
         const XStacking* x;
         unsigned long mainWindow;
+        juce::Point<int> pictureAt;
         juce::uint32 deadline = juce::Time::getMillisecondCounter() + 20000, firstSeen = 0;
         bool above = false;
     } look;
@@ -254,6 +281,13 @@ TEST_P(AboutBoxOnTheDesktop, OpensAboveTheMainWindowAndLeavesNoWindowBehind)
 
     EXPECT_FALSE(dialog.isOnDesktop());
     EXPECT_TRUE(test::runUntil([&] { return probe.viewableWindowsOf((int)::getpid()).size() == 1; }));
+
+    // The main window is drawn again where the box was: the screen no longer
+    // shows the box's picture there.
+    const auto picture = PanelPictures::decode(AboutWindow::pictureResource);
+    ASSERT_TRUE(picture.isValid());
+    EXPECT_TRUE(test::runUntil([&] { return x.shareShowing(picture, look.pictureAt) < 0.5f; }))
+        << x.shareShowing(picture, look.pictureAt);
 }
 
 // Xlib defines Bool as a macro, so ::testing::Bool() cannot be named here.

@@ -103,7 +103,7 @@ std::unique_ptr<juce::DialogWindow> createDialog(juce::DialogWindow::LaunchOptio
     return std::make_unique<AboutDialogWindow>(options);
 }
 
-int runModal(juce::DialogWindow& dialog, const juce::Component* mainWindow)
+int runModal(juce::DialogWindow& dialog, juce::Component* mainWindow)
 {
     // A window that is not always on top opens below one that is, whatever the
     // order they were shown in. A native window made now is also the newest one,
@@ -112,8 +112,14 @@ int runModal(juce::DialogWindow& dialog, const juce::Component* mainWindow)
     dialog.addToDesktop();
 
     const auto result = dialog.runModalLoop();
+    const auto covered = dialog.getScreenBounds();
     dialog.setVisible(false);
     dialog.removeFromDesktop();
+    // Where no window manager keeps the main window's pixels, the area the box
+    // covered must be drawn again; the server's expose report for it does not
+    // always bring a paint.
+    if (mainWindow != nullptr)
+        mainWindow->repaint(mainWindow->getLocalArea(nullptr, covered));
     // The next opening decodes the picture again.
     if (auto* about = dynamic_cast<AboutWindow*>(dialog.getContentComponent()))
         about->picture = {};

@@ -47,5 +47,5 @@ std::unique_ptr<juce::DialogWindow> createDialog(juce::DialogWindow::LaunchOptio
 
 /** Puts the dialog on the desktop above mainWindow, runs it modally until it
     is closed and takes it off the desktop again. Returns the modal result. */
-int runModal(juce::DialogWindow& dialog, const juce::Component* mainWindow);
+int runModal(juce::DialogWindow& dialog, juce::Component* mainWindow);
 } // namespace AboutBox
