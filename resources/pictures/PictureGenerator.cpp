@@ -32,18 +32,17 @@ juce::Image drawPicture(const vantor::pictures::Picture& picture)
     return image;
 }
 
-bool writePicture(const vantor::pictures::Picture& picture, const juce::File& file)
+bool writePicture(const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();
     juce::FileOutputStream out(file);
     juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream(drawPicture(picture), out) &&
-           (out.flush(), out.getStatus().wasOk());
+    return out.openedOk() && png.writeImageToStream(image, out) && (out.flush(), out.getStatus().wasOk());
 }
 
-bool writePixelRows(const vantor::pictures::Picture& picture, const juce::File& file)
+bool writePixelRows(const juce::Image& image, const juce::File& file)
 {
-    const auto rows = PixelRows::write(drawPicture(picture));
+    const auto rows = PixelRows::write(image);
     return !rows.isEmpty() && file.replaceWithData(rows.getData(), rows.getSize());
 }
 
@@ -88,12 +87,24 @@ int run(const juce::StringArray& args)
     using Writer = std::function<bool(const juce::File&)>;
     std::map<juce::String, Writer> byName;
     const auto pictures = collectPictures();
+    // A picture written both ways is drawn once.
+    std::map<const Picture*, juce::Image> drawn;
+    const auto imageOf = [&drawn](const Picture& picture)
+    {
+        if (!picture.asPixelRows)
+            return drawPicture(picture);
+        auto& image = drawn[&picture];
+        if (!image.isValid())
+            image = drawPicture(picture);
+        return image;
+    };
     for (const auto& picture : pictures)
     {
-        byName[picture.fileName] = [&picture](const juce::File& file) { return writePicture(picture, file); };
+        byName[picture.fileName] = [&picture, &imageOf](const juce::File& file)
+        { return writePicture(imageOf(picture), file); };
         if (picture.asPixelRows)
             byName[picture.fileName.upToLastOccurrenceOf(".", false, false) + ".pixels"] =
-                [&picture](const juce::File& file) { return writePixelRows(picture, file); };
+                [&picture, &imageOf](const juce::File& file) { return writePixelRows(imageOf(picture), file); };
     }
 
     const auto shapes = collectShapes();
