@@ -11,6 +11,12 @@
 
 namespace fuzz
 {
+inline void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
 struct ScratchFile
 {
     ScratchFile(const juce::String& folderPrefix, const juce::String& fileName)
@@ -21,23 +27,21 @@ struct ScratchFile
     }
     ~ScratchFile() { folder.deleteRecursively(); }
 
-    /** Puts the input into the file. Written plainly: JUCE's replaceWithData syncs
-        every file to disk, which slows a run tenfold. */
-    bool write(const std::uint8_t* data, std::size_t size) const
+    /** The file, holding the input; null when the input could not be written. Stops the
+        run when the folder could not be made. Written plainly: JUCE's replaceWithData
+        syncs every file to disk, which slows a run tenfold. */
+    juce::File* holding(const std::uint8_t* data, std::size_t size)
     {
+        check(made);
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.getFullPathName().toRawUTF8(), "wb"),
                                                             &std::fclose);
-        return out != nullptr && std::fwrite(data, 1, size, out.get()) == size && std::fflush(out.get()) == 0;
+        const bool written =
+            out != nullptr && std::fwrite(data, 1, size, out.get()) == size && std::fflush(out.get()) == 0;
+        return written ? &file : nullptr;
     }
 
     juce::File folder;
     juce::File file;
     bool made = folder.createDirectory().wasOk();
 };
-
-inline void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 } // namespace fuzz

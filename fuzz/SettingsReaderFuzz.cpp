@@ -53,21 +53,19 @@ juce::StringPairArray loadOnSmallStack(const juce::File& file)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    check(scratch().made);
-
-    auto& file = scratch().file;
-    if (!scratch().write(data, size))
+    auto* file = scratch().holding(data, size);
+    if (file == nullptr)
         return 0;
 
     juce::PropertySet ours(false);
-    if (!StoredValues::loadPropertiesFile(file, ours))
+    if (!StoredValues::loadPropertiesFile(*file, ours))
     {
         check(ours.getAllProperties().size() == 0);
         return 0;
     }
 
     const auto& read = ours.getAllProperties();
-    const auto juceRead = loadOnSmallStack(file);
+    const auto juceRead = loadOnSmallStack(*file);
     check(read.size() <= StoredValues::maxEntries);
     check(juceRead == read);
     return 0;

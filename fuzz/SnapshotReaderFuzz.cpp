@@ -31,14 +31,12 @@ bool isPan(double v)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    check(scratch().made);
-
-    auto& file = scratch().file;
-    if (!scratch().write(data, size))
+    auto* file = scratch().holding(data, size);
+    if (file == nullptr)
         return 0;
 
     VantorSnapShotParameter record;
-    if (!loadSnapShotAndValidate(file, &record, 0))
+    if (!loadSnapShotAndValidate(*file, &record, 0))
     {
         check(record.name.isEmpty() && record.sourceVolume[0][0] == 0.0);
         return 0;
