@@ -81,9 +81,11 @@ TEST_F(StoredSettingsTest, LargeFilesAreReadUpToTheirLimitsAndRefusedBeyond)
 
     // Within the size limit, each of these would keep JUCE's parser, or the values it
     // fills, busy for seconds to hours.
-    juce::MemoryOutputStream names;
+    juce::MemoryOutputStream names, tags;
     for (int i = 0; i < 3000; ++i)
         names << " a" << i << "=\"\"";
+    for (int i = 0; i < 30000; ++i)
+        tags << "<t" << i << "/>";
 
     const juce::String tooMuch[] = {
         "<PROPERTIES>" + valueElements(StoredValues::maxEntries + 1) + "</PROPERTIES>",
@@ -92,6 +94,8 @@ TEST_F(StoredSettingsTest, LargeFilesAreReadUpToTheirLimitsAndRefusedBeyond)
             "\"/></PROPERTIES>",
         // Each new attribute name goes into a global sorted array: 300,000 take JUCE 90 s.
         "<PROPERTIES><VALUE name=\"x\" val=\"\"" + names.toString() + "/></PROPERTIES>",
+        // Tag names go into the same array, whose cost grows with the square of their number.
+        "<PROPERTIES>" + tags.toString() + "</PROPERTIES>",
         "<PROPERTIES>" + juce::String::repeatedString("<x/>", 200000) + "</PROPERTIES>",
     };
     for (const auto& content : tooMuch)

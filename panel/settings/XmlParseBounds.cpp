@@ -223,10 +223,16 @@ private:
         if (++attributes > limits.maxAttributes)
             return fail();
 
-        // Every distinct name goes into JUCE's global string pool, a sorted array.
-        attributeNames.emplace(nameStart.getAddress(),
-                               static_cast<size_t>(input.getAddress() - nameStart.getAddress()));
-        if (static_cast<int>(attributeNames.size()) > limits.maxAttributeNames)
+        return countName(nameStart);
+    }
+
+    /** The name that ends at input. Every distinct tag and attribute name goes into
+        JUCE's global string pool, a sorted array. */
+    bool countName(juce::String::CharPointerType nameStart)
+    {
+        names.emplace(nameStart.getAddress(),
+                      static_cast<size_t>(input.getAddress() - nameStart.getAddress()));
+        if (static_cast<int>(names.size()) > limits.maxNames)
             return fail();
 
         return true;
@@ -251,8 +257,9 @@ private:
             }
         }
 
+        const auto tagName = input;
         skipToken();
-        if (!countElement())
+        if (!countElement() || !countName(tagName))
             return Tag::none;
 
         for (;;)
@@ -413,7 +420,7 @@ private:
     int elements = 0;
     int attributes = 0;
     juce::int64 copiedBytes = 0;
-    std::unordered_set<std::string> attributeNames;
+    std::unordered_set<std::string> names;
 };
 } // namespace
 

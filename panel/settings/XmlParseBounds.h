@@ -5,12 +5,12 @@
 /** What JUCE's XML parser would do with a text, found without running it.
 
     JUCE's parser recurses once per level of nesting (as does XmlElement's destructor),
-    interns every attribute name in a global sorted pool, and appends a quoted value to
-    its string one reference at a time, copying the whole string each time. A hostile
-    text can therefore overflow the stack or take minutes. The walk below follows the
-    parser's own lexical steps, character for character, with the same character
-    classes, but keeps only counts and never recurses, so it can tell beforehand
-    whether a text is safe to hand to the parser. */
+    interns every tag and attribute name in a global sorted pool, and appends a quoted
+    value to its string one reference at a time, copying the whole string each time. A
+    hostile text can therefore overflow the stack or take minutes. The walk below
+    follows the parser's own lexical steps, character for character, with the same
+    character classes, but keeps only counts and never recurses, so it can tell
+    beforehand whether a text is safe to hand to the parser. */
 namespace XmlParseBounds
 {
 struct Limits
@@ -18,7 +18,8 @@ struct Limits
     int maxDepth = 64;
     int maxElements = 1 << 15;
     int maxAttributes = 1 << 16;
-    int maxAttributeNames = 256;
+    /** Distinct tag and attribute names. */
+    int maxNames = 256;
     /** Bytes JUCE copies while it builds quoted values, summed over the text. */
     juce::int64 maxCopiedBytes = juce::int64(1) << 28;
 };
