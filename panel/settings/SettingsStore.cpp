@@ -57,16 +57,6 @@ juce::File setAsideUnreadable(const juce::File& file)
 juce::PropertiesFile::Options openOptions(juce::PropertiesFile::Options settingsOptions)
 {
     settingsOptions.doNotSave = true;
-    const auto file = settingsOptions.getDefaultFile();
-
-    if (setAsideUnreadable(file) == juce::File() && isUnreadable(file))
-    {
-        // Neither readable nor movable: JUCE gets a path below that file, which does not
-        // exist and cannot be created, so nothing is read and every write fails rather
-        // than overwrite what could not be read.
-        settingsOptions.folderName = file.getChildFile("unread").getFullPathName();
-    }
-
     return settingsOptions;
 }
 
@@ -75,7 +65,10 @@ SettingsFile::SettingsFile(const juce::File& fileToRead, const Options& storageO
     : juce::PropertiesFile(juce::File(), storageOptions)
     , storedFile(fileToRead)
 {
-    SettingsStore::reload(*this);
+    // A file that could be neither read nor moved aside is never written over: the
+    // settings then live in memory only.
+    if (!SettingsStore::reload(*this) && isUnreadable(storedFile))
+        storedFile = juce::File();
 }
 
 void UserSettings::setStorageParameters(const juce::PropertiesFile::Options& options)

@@ -11,11 +11,8 @@
     and drops the file's permissions. */
 namespace SettingsStore
 {
-/** The storage options the panel gives its ApplicationProperties: those of
-    settingsOptions with JUCE's own saving switched off (saveIfNeeded below
-    writes the file). A file JUCE could not load safely is first moved aside to a
-    dated backup beside it, so the panel starts on defaults and nothing the user
-    saved is lost; when it cannot be moved, JUCE is pointed at no file at all. */
+/** The storage options the panel gives its UserSettings: those of settingsOptions
+    with JUCE's own saving switched off (saveIfNeeded below writes the file). */
 juce::PropertiesFile::Options openOptions(juce::PropertiesFile::Options settingsOptions);
 
 /** Moves file aside to "<name>.<date>.bak" beside it when it exists and cannot be
@@ -29,14 +26,17 @@ juce::File setAsideUnreadable(const juce::File& file);
 class SettingsFile : public juce::PropertiesFile
 {
 public:
-    /** Reads file as reload below does; a file that cannot be read safely is first
-        moved aside. */
+    /** Reads file as reload below does: a file that cannot be read safely is moved
+        aside to a dated backup beside it, so the panel starts on defaults and nothing
+        the user saved is lost. When it cannot be moved either, the settings are kept
+        in memory only and never written over it. */
     SettingsFile(const juce::File& fileToRead, const Options& storageOptions);
 
+    /** The file read and written; empty when that file could be neither read nor moved. */
     const juce::File& getStoredFile() const noexcept { return storedFile; }
 
 private:
-    const juce::File storedFile;
+    juce::File storedFile;
 };
 
 /** Stands in for juce::ApplicationProperties: the settings are opened at their first
