@@ -12,8 +12,6 @@
 #include "devicelib/platform/DevicePlatform.h"
 
 #include <X11/Xlib.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace vantor;
 using namespace vantor::bench;
@@ -84,8 +82,7 @@ double timeSaves(MainComponent& panel, bool changeEachRound)
 }
 
 /** JUCE's PropertiesFile doing what the panel's save does each round: every key set,
-    to the same values (nothing to write) or to new ones, written and, as the panel's
-    own save does, synced to disk. */
+    to the same values (nothing to write) or to new ones and written. */
 double timeJuceSaves(const juce::StringPairArray& keys, const juce::File& folder, bool changeEachRound)
 {
     auto options = SettingsLocation::getSettingsOptions();
@@ -104,15 +101,10 @@ double timeJuceSaves(const juce::StringPairArray& keys, const juce::File& folder
         for (int i = 0; i < keys.size(); ++i)
             file.setValue(keys.getAllKeys()[i], keys.getAllValues()[i] + suffix);
 
-        if (file.needsToBeSaved())
-        {
-            file.save();
-            const int fd = ::open(file.getFile().getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || ::fsync(fd) != 0)
-                fail("JUCE's file could not be synced");
-            if (fd >= 0)
-                ::close(fd);
-        }
+        // JUCE's save syncs the new file to disk before it replaces the old one, as the
+        // panel's does.
+        if (file.needsToBeSaved() && !file.save())
+            fail("JUCE's file could not be saved");
         times.push_back(nowMs() - start);
     }
     return median(times);
@@ -289,4 +281,8 @@ VANTOR_BENCHMARK(settingsLargestFileStartAndQuit)
     printFigure("start to main window, " + label, largestRun.startMs, "ms", "the panel's own settings file",
                 usualRun.startMs);
     printFigure("quit, " + label, largestRun.quitMs, "ms", "the panel's own settings file", usualRun.quitMs);
+
+    const auto extraMs = largestRun.startMs + largestRun.quitMs - usualRun.startMs - usualRun.quitMs;
+    printAim("start and quit, largest settings file over the usual", extraMs, "ms", "at most 500 ms",
+             extraMs <= 500.0);
 }
