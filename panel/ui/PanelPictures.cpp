@@ -84,8 +84,9 @@ juce::Image background(int width, int height)
     // A start size is drawn from its pixel rows where they lie: nothing to decode.
     const auto rows = PanelPixelRows::find(resource.upToLastOccurrenceOf("_png", false, false).toRawUTF8());
     auto picture = PixelRows::view(rows.data, rows.size);
+    // Through the image cache: the steps of a live resize decode the picture once.
     if (!picture.isValid())
-        picture = decode(resource.toRawUTF8());
+        picture = load(resource.toRawUTF8());
     if (!picture.isValid())
         return {};
 

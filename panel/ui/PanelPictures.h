@@ -27,8 +27,8 @@ juce::Rectangle<int> sizeOf(const char* resourceName);
 /** The surface's background at exactly width x height. The start sizes have
     a picture drawn for them, kept as pixel rows that are drawn from where they
     lie in the program; any other size rescales the picture of its bitmap
-    class. Nothing is kept in the image cache: the caller holds the one copy
-    that is drawn. */
+    class, which the image cache keeps for a few seconds after its last use.
+    The caller holds the one copy that is drawn. */
 juce::Image background(int width, int height);
 
 /** The resource background() draws a window of width x height from. */
