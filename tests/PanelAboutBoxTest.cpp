@@ -256,7 +256,8 @@ TEST_P(AboutBoxOnTheDesktop, OpensAboveTheMainWindowAndLeavesNoWindowBehind)
             if (above || juce::Time::getMillisecondCounter() > deadline)
             {
                 stopTimer();
-                panel->m_aboutWindow->buttonClicked(panel->m_aboutWindow->closeButton.get());
+                if (auto* about = panel->m_aboutWindow.getComponent())
+                    about->buttonClicked(about->closeButton.get());
             }
         }
 
