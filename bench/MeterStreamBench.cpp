@@ -1,5 +1,5 @@
 // The control panel's cost while the simulated interface streams all 22 meters
-// at its own rate, beside the same panel unlinked and idle, and the area one
+// at its own rate, beside the same panel unlinked and idle, and the most one
 // meter update repaints. Only the panel's own threads count: the simulated
 // interface runs in the same process, on threads of its own.
 #include "Bench.h"
@@ -151,7 +151,7 @@ VANTOR_BENCHMARK(panelMeterStream)
                     idle.midiBus);
         printFigure("sim. interface's, not counted", streaming.interface, "%", "unlinked and idle",
                     idle.interface);
-        printFigure("area per meter update", (double)meter.getWidth() * meter.getHeight(), "px",
+        printFigure("most one meter update repaints", (double)meter.getWidth() * meter.getHeight(), "px",
                     "the whole surface", (double)surface.getWidth() * surface.getHeight());
         printAim("meters streaming, panel's threads", streaming.panel, "%", "at most 5 % of one core",
                  streaming.panel <= aimPercent);

@@ -89,24 +89,35 @@ bool Vantork6VUMeter::levelWillMove() const
            nextDisplayedLevel(displayedLevel, *levelSource, releaseCoefficient) != displayedLevel;
 }
 
-juce::Rectangle<int> Vantork6VUMeter::areaOfStep() const
+juce::Rectangle<int> Vantork6VUMeter::rowsBetween(int fromLevel, int toLevel) const
 {
-    if (!levelWillMove())
+    if (fromLevel == toLevel)
         return {};
 
-    const auto before = barHeightFor(displayedLevel);
-    const auto after = barHeightFor(nextDisplayedLevel(displayedLevel, *levelSource, releaseCoefficient));
+    const auto before = barHeightFor(fromLevel);
+    const auto after = barHeightFor(toLevel);
     const auto h = (float)getHeight();
     const auto top = (int)std::floor(h - juce::jmax(before, after));
     const auto bottom = (int)std::ceil(h - juce::jmin(before, after));
     return {0, top, getWidth(), bottom - top};
 }
 
+juce::Rectangle<int> Vantork6VUMeter::areaOfStep() const
+{
+    if (levelSource == nullptr)
+        return {};
+
+    return rowsBetween(displayedLevel, nextDisplayedLevel(displayedLevel, *levelSource, releaseCoefficient));
+}
+
 void Vantork6VUMeter::advanceLevel()
 {
-    const auto area = areaOfStep();
-    if (levelSource != nullptr)
-        displayedLevel = nextDisplayedLevel(displayedLevel, *levelSource, releaseCoefficient);
+    if (levelSource == nullptr)
+        return;
+
+    const auto next = nextDisplayedLevel(displayedLevel, *levelSource, releaseCoefficient);
+    const auto area = rowsBetween(displayedLevel, next);
+    displayedLevel = next;
     if (!area.isEmpty())
         repaint(area);
 }

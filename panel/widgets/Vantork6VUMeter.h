@@ -45,6 +45,8 @@ private:
     void updateMeterScale();
     // The bar's height in pixels at a level, never beyond the meter.
     float barHeightFor(int level) const;
+    // The rows between the bar tops at two levels; empty for one level.
+    juce::Rectangle<int> rowsBetween(int fromLevel, int toLevel) const;
 
     // The gradient over the meter's whole height, drawn once per size: the
     // bar's whole rows are copied from it.
