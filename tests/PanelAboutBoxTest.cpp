@@ -60,14 +60,6 @@ struct XStacking
             XCloseDisplay(display);
     }
 
-    // A window manager owns the screen's WM_S0 selection while it runs.
-    bool hasWindowManager() const
-    {
-        const auto selection =
-            XInternAtom(display, ("WM_S" + std::to_string(DefaultScreen(display))).c_str(), False);
-        return XGetSelectionOwner(display, selection) != None;
-    }
-
     /** The root's child that holds the window: the window itself, or the
         frame a window manager put it in. */
     Window topLevelOf(Window window) const
@@ -154,27 +146,25 @@ struct OwnXServer
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
 
-        // Xvfb writes its display number once it accepts connections.
-        std::string number;
-        char c = 0;
-        while (server > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
+        // A loaded machine can take long to start a server.
+        const auto name = server > 0 ? test::readDisplayName(fds[0], 60000) : std::string();
         ::close(fds[0]);
 
-        if (number.empty())
+        if (name.empty())
         {
             stop(server);
             return;
         }
-        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+        ::setenv("DISPLAY", name.c_str(), 1);
 
         if (const char* program = std::getenv("VANTOR_TEST_WINDOW_MANAGER");
             program != nullptr && *program != 0)
         {
             windowManager = spawn({program});
             const XStacking x;
-            for (int tries = 0;
-                 windowManager > 0 && x.display != nullptr && !x.hasWindowManager() && tries < 3000; ++tries)
+            for (int tries = 0; windowManager > 0 && x.display != nullptr &&
+                                !test::hasWindowManager(x.display) && tries < 3000;
+                 ++tries)
                 ::usleep(10000);
         }
     }
@@ -211,7 +201,8 @@ TEST_P(AboutBoxOnTheDesktop, OpensAboveTheMainWindowAndLeavesNoWindowBehind)
     const test::XWindowProbe probe;
     ASSERT_TRUE(x.display != nullptr && probe.isOpen());
     const bool managed = std::getenv("VANTOR_TEST_WINDOW_MANAGER") != nullptr;
-    ASSERT_EQ(x.hasWindowManager(), managed) << "a window manager runs only where one was asked for";
+    ASSERT_EQ(test::hasWindowManager(x.display), managed)
+        << "a window manager runs only where one was asked for";
 
     panel = std::make_unique<MainComponent>();
     auto& dialog = *panel->m_aboutDialogWindow;

@@ -596,7 +596,15 @@ TEST(PanelProgramTest, ClosingTheUpdaterStartsTheInstalledPanelAgain)
 TEST(PanelProgramTest, SimulatedPanelKeepsItsSettingsInAFolderOfItsOwn)
 {
     PanelSandbox sandbox;
-    ::unsetenv("XDG_STATE_HOME"); // the sandbox's home then decides where the folder is
+    // Without XDG_STATE_HOME the sandbox's home decides where the folder is.
+    const auto* given = std::getenv("XDG_STATE_HOME");
+    const std::string stateHome = given != nullptr ? given : "";
+    ::unsetenv("XDG_STATE_HOME");
+    const juce::ScopeGuard restore{[&]
+                                   {
+                                       if (!stateHome.empty())
+                                           ::setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
+                                   }};
     const auto kept = sandbox.home.getChildFile(
         ".local/state/vantor-k6-control-simulated/Vantork6Panel/Vantork6Panel.settings");
 

@@ -4,6 +4,7 @@
 #include "PanelLayout.h"
 #include "PanelPictures.h"
 #include "PanelProcess.h"
+#include "XWindowProbe.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -11,7 +12,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 
 namespace
 {
@@ -50,16 +50,11 @@ public:
             "/usr/bin/Xvfb");
         ::close(fds[1]);
 
-        std::string number;
-        pollfd reader{fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&reader, 1, startDeadlineMs) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
+        name = readDisplayName(fds[0], startDeadlineMs);
         ::close(fds[0]);
-        if (number.empty())
+        if (name.isEmpty())
             return;
 
-        name = ":" + juce::String(number);
         display = XOpenDisplay(name.toRawUTF8());
         // A window that goes or is not yet wholly on screen fails a request; the caller retries.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -67,8 +62,7 @@ public:
             return;
 
         windowManager = startOnDisplay(sandbox, name, {"--sm-disable"}, "/usr/bin/openbox");
-        const auto check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-        runUntil([&] { return hasProperty(DefaultRootWindow(display), check); }, startDeadlineMs);
+        runUntil([&] { return hasWindowManager(display); }, startDeadlineMs);
     }
 
     ~PrivateScreen()
@@ -78,20 +72,6 @@ public:
             XCloseDisplay(display);
         // Ended in order, so that the server takes its lock file and socket along.
         stop(server);
-    }
-
-    bool hasProperty(Window window, Atom property) const
-    {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const auto found = XGetWindowProperty(display, window, property, 0, 1, False, AnyPropertyType, &type,
-                                              &format, &count, &after, &data) == Success &&
-                           type != None;
-        if (data != nullptr)
-            XFree(data);
-        return found;
     }
 
     /** The panel's main window: the largest viewable window carrying its pid. */

@@ -2,6 +2,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
 
 namespace vantor::test
 {
@@ -90,5 +94,29 @@ bool XWindowProbe::isViewable(unsigned long window) const
 
     const IgnoredXErrors ignored;
     return viewable(static_cast<Display*>(display), window);
+}
+
+std::string readDisplayName(int fd, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string number;
+    for (char c = 0;;)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd reader{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&reader, 1, (int)left.count()) != 1 || ::read(fd, &c, 1) != 1)
+            return {};
+        if (c == '\n')
+            return number.empty() ? std::string() : ":" + number;
+        number += c;
+    }
+}
+
+bool hasWindowManager(void* display)
+{
+    auto* x = static_cast<Display*>(display);
+    const auto selection = XInternAtom(x, ("WM_S" + std::to_string(DefaultScreen(x))).c_str(), False);
+    return XGetSelectionOwner(x, selection) != None;
 }
 } // namespace vantor::test

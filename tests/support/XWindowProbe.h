@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace vantor::test
@@ -24,4 +25,13 @@ public:
 private:
     void* display = nullptr;
 };
+
+/** The name (":N") of the display an Xvfb started with "-displayfd fd" serves: it
+    writes the number to fd once it accepts connections. Empty when it writes none
+    within timeoutMs. */
+std::string readDisplayName(int fd, int timeoutMs);
+
+/** Whether a window manager manages the default screen of display (a Display*):
+    while it runs it owns the screen's WM_Sn selection. */
+bool hasWindowManager(void* display);
 } // namespace vantor::test
