@@ -5,9 +5,7 @@
 #include "FuzzScratchFile.h"
 #include "StoredValues.h"
 
-#include <cstdlib>
 #include <pthread.h>
-#include <unistd.h>
 
 namespace
 {

@@ -6,8 +6,6 @@
 #include "VantorSnapShotParameter.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <unistd.h>
 
 namespace
 {
