@@ -65,6 +65,11 @@ void MainComponent::OnPtApiCallback(HwIoDev*, QVX_CallbackEvent event)
     resetLoaderProtocol();
     updateDeviceList(true);
     updateDeviceList(false);
+    {
+        // Version replies still waiting describe an interface that is gone.
+        const juce::ScopedLock sl(midiQueueLock);
+        midiQueue.clear();
+    }
     initExternalClasses();
 
     if (doneButton->isVisible() && doneButton->isEnabled())
