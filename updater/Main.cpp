@@ -1,6 +1,7 @@
 #include "MainComponent.h"
 #include "UpdaterLog.h"
 #include "devicelib/platform/linux/SystemFeeder.h"
+#include "x11/StrandedXEventWatch.h"
 
 class NewProjectApplication : public juce::JUCEApplication
 {
@@ -53,6 +54,8 @@ public:
         void closeButtonPressed() override { JUCEApplication::getInstance()->systemRequestedQuit(); }
 
     private:
+        StrandedXEventWatch strandedEvents{*this};
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
     };
 

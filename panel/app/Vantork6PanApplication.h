@@ -2,6 +2,7 @@
 
 #include "PanelCommandLine.h"
 #include "SingleInstanceChannel.h"
+#include "x11/StrandedXEventWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -63,6 +64,7 @@ public:
 
         std::unique_ptr<BorderBoundsConstrainer> constrainer;
         std::unique_ptr<WindowSizeHints> sizeHints;
+        StrandedXEventWatch strandedEvents{*this};
         bool placingContent = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)

@@ -12,6 +12,7 @@
 #include "PanelSimRig.h"
 #include "SettingsLocation.h"
 #include "XWindowManagerAtoms.h"
+#include "x11/StrandedXEventWatch.h"
 
 #include <iostream>
 
@@ -97,6 +98,9 @@ public:
     }
 
     void closeButtonPressed() override { juce::MessageManager::getInstance()->stopDispatchLoop(); }
+
+private:
+    StrandedXEventWatch strandedEvents{*this};
 };
 
 bool writePng(const juce::Image& image, const juce::File& file)
