@@ -35,11 +35,6 @@ StrandedXEventWatch::StrandedXEventWatch(juce::Component& window)
 {
 }
 
-StrandedXEventWatch::~StrandedXEventWatch()
-{
-    cancelPendingUpdate();
-}
-
 void StrandedXEventWatch::handleAsyncUpdate()
 {
     // JUCE's handler drains the whole queue, and finds it empty if it ran first.

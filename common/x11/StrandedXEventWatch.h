@@ -17,7 +17,6 @@ class StrandedXEventWatch : private juce::AsyncUpdater
 {
 public:
     explicit StrandedXEventWatch(juce::Component& window);
-    ~StrandedXEventWatch() override;
 
 private:
     void handleAsyncUpdate() override;
