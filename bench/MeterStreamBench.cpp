@@ -6,6 +6,7 @@
 #include "MainComponent.h"
 #include "PanelSimRig.h"
 #include "ScopedSettingsFolder.h"
+#include "x11/StrandedXEventWatch.h"
 
 #include <chrono>
 #include <cstdio>
@@ -108,6 +109,8 @@ VANTOR_BENCHMARK(panelMeterStream)
         MainComponent panel;
         panel.setSize(942, 1292);
         juce::DocumentWindow window("bench", juce::Colours::black, 0);
+        // As the program's window has: its check runs at every frame.
+        const StrandedXEventWatch strandedEvents(window);
         window.setContentNonOwned(&panel, true);
         window.setVisible(true);
 
