@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace vantor;
 using vantor::test::runFor;
 using vantor::test::runUntil;
@@ -355,6 +358,59 @@ TEST_F(FlashEngineTest, LateAnswersToRepeatedProbesAreNoSecondLoader)
         {
             EXPECT_TRUE(flashHoldsImage());
         }
+    }
+}
+
+TEST_F(FlashEngineTest, AnswersReceivedBeforeABusyDiscoveryTickCount)
+{
+    // The answers come after the discovery period, while the message thread is still
+    // busy: the discovery's tick then waits in the queue ahead of their handling.
+    struct AnswerCounter : midiio::MidiInputCallback
+    {
+        void handleIncomingMidiMessage(midiio::MidiInputPort*, const juce::MidiMessage& m) override
+        {
+            if (DxpFlashMessage::parseLoaderReply(m).kind == DxpFlashMessage::LoaderReply::Kind::discovery)
+                ++count;
+        }
+        std::atomic<int> count{0};
+    };
+    struct Case
+    {
+        const char* name;
+        Fault fault;
+        int answers;
+    };
+    // Two loaders first, while the flash is still blank.
+    const Case cases[] = {{"two loaders", Fault::twoLoaders, 2}, {"one loader", Fault::none, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordedQueue job;
+        auto& events = job.events;
+        auto& ops = job.ops;
+        loader.setFault(c.fault);
+        loader.setDiscoveryReplyDelay(fastTimings().discoveryMs * 3 / 2);
+        ops.AddSendDriverOperationByBuffer(driverImage(), 4096);
+        ops.AddCheckIDOperation(0);
+        ASSERT_TRUE(ops.AddWriteOperation(imagePath().c_str(), 0, 0, 0, 0x400000));
+        ops.AutoConnect();
+
+        // Opened after the engine's input, this one is told of each answer after it.
+        AnswerCounter answers;
+        auto input = bus.openInput(sim::SimFlashLoader::defaultPortIdentifier, &answers);
+        ASSERT_NE(input, nullptr);
+        input->start();
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (answers.count < c.answers && juce::Time::getMillisecondCounter() < deadline)
+            std::this_thread::yield();
+        input->stop();
+        ASSERT_EQ(answers.count, c.answers);
+
+        ASSERT_TRUE(runUntil([&] { return events.exhausted || events.has(EventType::SeveralLoaders); }));
+        EXPECT_EQ(events.has(EventType::SeveralLoaders), c.answers == 2);
+        EXPECT_FALSE(events.has(EventType::DiscoveryRetry));
+        EXPECT_EQ(loader.getStatistics().probes, 1);
+        EXPECT_EQ(flashHoldsImage(), c.answers == 1);
     }
 }
 

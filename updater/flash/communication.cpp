@@ -387,6 +387,12 @@ void communication::fail(EventType event)
 
 void communication::timerCallback()
 {
+    // Until a transfer starts, this tick decides what the loaders' answers mean: every answer
+    // already received counts, even while its handling still waits behind this call. Left
+    // queued, a retry would drop it, and a second loader's answers would then pass as late ones.
+    if (!connected || step == Idle)
+        handleUpdateNowIfNeeded();
+
     if (!connected)
     {
         stopTimer();
