@@ -170,6 +170,18 @@ protected:
         return runUntil(until);
     }
 
+    /** Starts a job of its own (the driver, the id check and the whole image) against
+        the loader with the fault given, whose discovery answers leave after delayMs. */
+    void startDiscoveryJob(RecordedQueue& job, Fault fault, int delayMs)
+    {
+        loader.setFault(fault);
+        loader.setDiscoveryReplyDelay(delayMs);
+        job.ops.AddSendDriverOperationByBuffer(driverImage(), 4096);
+        job.ops.AddCheckIDOperation(0);
+        ASSERT_TRUE(job.ops.AddWriteOperation(imagePath().c_str(), 0, 0, 0, 0x400000));
+        job.ops.AutoConnect();
+    }
+
     EventRecorder recorder;
     COperation queue{&recorder};
 };
@@ -341,13 +353,7 @@ TEST_F(FlashEngineTest, LateAnswersToRepeatedProbesAreNoSecondLoader)
         SCOPED_TRACE(c.name);
         RecordedQueue job;
         auto& events = job.events;
-        auto& ops = job.ops;
-        loader.setFault(c.fault);
-        loader.setDiscoveryReplyDelay(fastTimings().discoveryMs * 5);
-        ops.AddSendDriverOperationByBuffer(driverImage(), 4096);
-        ops.AddCheckIDOperation(0);
-        ASSERT_TRUE(ops.AddWriteOperation(imagePath().c_str(), 0, 0, 0, 0x400000));
-        ops.AutoConnect();
+        startDiscoveryJob(job, c.fault, fastTimings().discoveryMs * 5);
 
         ASSERT_TRUE(runUntil([&] { return events.exhausted || events.has(EventType::SeveralLoaders); }));
         // Until every answer is in: more of them than probes show a second loader at any time.
@@ -387,13 +393,7 @@ TEST_F(FlashEngineTest, AnswersReceivedBeforeABusyDiscoveryTickCount)
         SCOPED_TRACE(c.name);
         RecordedQueue job;
         auto& events = job.events;
-        auto& ops = job.ops;
-        loader.setFault(c.fault);
-        loader.setDiscoveryReplyDelay(fastTimings().discoveryMs * 3 / 2);
-        ops.AddSendDriverOperationByBuffer(driverImage(), 4096);
-        ops.AddCheckIDOperation(0);
-        ASSERT_TRUE(ops.AddWriteOperation(imagePath().c_str(), 0, 0, 0, 0x400000));
-        ops.AutoConnect();
+        startDiscoveryJob(job, c.fault, fastTimings().discoveryMs * 3 / 2);
 
         // Opened after the engine's input, this one is told of each answer after it.
         AnswerCounter answers;
