@@ -153,6 +153,9 @@ TEST_F(PanelLevelsFixture, UnavailableSourcesAreSkippedPerTarget)
 
 TEST_F(PanelLevelsFixture, AnotherTargetsMiniMixerEditsThatTargetWithItsOwnMutes)
 {
+    // The link's restore is stopped, so the controls show the model only once they are
+    // refreshed, as the interface's echoes of the edit below may do at any time.
+    panel->timerCallback(uiRefreshTimer);
     auto* slider = panel->m_miniMixerSliders[2][0]; // In 1 on target 2 (HP1)
     slider->setRange(-90.0, 0.0, 0.5);
     panel->m_sourceVolumeArray[4][0] = -20.0;
