@@ -502,15 +502,19 @@ struct OwnerRecorder : wavFunCallback
 class JobRunnerTest : public FlashTestBase
 {
 protected:
-    WavTransClass& startJob(juce::Array<juce::File> files)
+    WavTransClass& startJob(juce::Array<juce::File> files,
+                            const communication::Timings& timings = fastTimings())
     {
         runner = std::make_unique<WavTransClass>(&owner);
-        runner->getEngine().setTimings(fastTimings());
+        runner->getEngine().setTimings(timings);
         runner->getArrayFiles(files, {});
         return *runner;
     }
 
-    WavTransClass& startJob() { return startJob({imageFile.getFile()}); }
+    WavTransClass& startJob(const communication::Timings& timings = fastTimings())
+    {
+        return startJob({imageFile.getFile()}, timings);
+    }
 
     OwnerRecorder owner;
     std::unique_ptr<WavTransClass> runner;
@@ -575,7 +579,10 @@ TEST_F(JobRunnerTest, InjectedFaultsEndInTheirAlertAndNeverInCompletion)
         loader.setFault(c.fault, c.stage, c.index, c.code);
         loader.setUnplugHandler([this] { loader.unplug(); });
 
-        startJob();
+        // Two loaders show only when both answers to one probe count: on a busy machine a
+        // shortened discovery can time out, and the answers in flight when its ports are
+        // opened again may be lost. That case keeps the program's own discovery period.
+        startJob(c.fault == Fault::twoLoaders ? communication::Timings{} : fastTimings());
         ASSERT_TRUE(runUntil([&] { return !alerts.isEmpty(); }));
         runFor(settleMs());
 
