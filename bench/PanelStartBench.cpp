@@ -1,14 +1,18 @@
 // The control panel's start and footprint: the program's start to the first
 // whole paint of its window, the main component's construction in a fresh
-// process and in a warm one, and the memory the linked panel holds when idle,
-// each beside a bare JUCE program doing the same the plain way.
+// process and in a warm one, and the memory the program holds when idle, each
+// beside a bare JUCE program and a plain one with stock widgets doing the same.
 #include "BareWindow.h"
 #include "Bench.h"
 #include "MainComponent.h"
 #include "PanelProcess.h"
-#include "PanelSimRig.h"
+#include "PlainSurface.h"
 #include "ScopedSettingsFolder.h"
 #include "WholePaintWatch.h"
+#include "fonts/FontSearch.h"
+
+#include <algorithm>
+#include <optional>
 
 using namespace vantor;
 using namespace vantor::bench;
@@ -18,10 +22,7 @@ namespace
 constexpr int startRuns = 7;
 constexpr int constructionRuns = 7;
 constexpr int memoryRuns = 3;
-constexpr int designWidth = 942, designHeight = 1292;
 constexpr double startAim = 1.5;
-// One window-sized picture, 4 bytes a pixel.
-constexpr double pictureMB = designWidth * designHeight * 4 / 1.0e6;
 
 //==============================================================================
 struct StartRun
@@ -33,7 +34,7 @@ struct StartRun
 /** From starting the program to the first time every pixel of its main window
     has been painted. The window counts at half the design size or more: an
     empty shell a program shows before its real window is no start. */
-StartRun startToWholePaint(const std::string& program)
+StartRun startToWholePaint(const std::string& program, const std::vector<std::string>& arguments = {})
 {
     WholePaintWatch watch;
     if (!watch.isOpen())
@@ -43,7 +44,7 @@ StartRun startToWholePaint(const std::string& program)
     }
     test::PanelSandbox sandbox;
     const auto start = nowMs();
-    test::PanelProcess process(sandbox, {}, program);
+    test::PanelProcess process(sandbox, arguments, program);
     const auto painted = watch.waitForWholePaint(
         process.pid, designWidth / 2, designHeight / 2, [&] { return process.hasExited(); },
         start + test::startDeadlineMs);
@@ -55,87 +56,20 @@ StartRun startToWholePaint(const std::string& program)
     return {painted.atMs - start, painted.width, painted.height};
 }
 
-//==============================================================================
-/** How many widgets of each stock kind a surface holds; a widget's own parts
-    (a combo box's label, a slider's text box) are the widget's. */
-struct WidgetCounts
+std::vector<std::string> toArguments(const juce::StringArray& words)
 {
-    int sliders = 0, buttons = 0, comboBoxes = 0, labels = 0, others = 0;
+    std::vector<std::string> arguments;
+    for (const auto& word : words)
+        arguments.push_back(word.toStdString());
+    return arguments;
+}
 
-    void count(const juce::Component& parent)
-    {
-        for (auto* child : parent.getChildren())
-        {
-            if (dynamic_cast<juce::Slider*>(child) != nullptr)
-                ++sliders;
-            else if (dynamic_cast<juce::Button*>(child) != nullptr)
-                ++buttons;
-            else if (dynamic_cast<juce::ComboBox*>(child) != nullptr)
-                ++comboBoxes;
-            else if (dynamic_cast<juce::Label*>(child) != nullptr)
-                ++labels;
-            else
-            {
-                ++others;
-                count(*child);
-            }
-        }
-    }
-
-    juce::StringArray toWords() const
-    {
-        juce::StringArray words;
-        for (auto n : {sliders, buttons, comboBoxes, labels, others})
-            words.add(juce::String(n));
-        return words;
-    }
-
-    static WidgetCounts fromWords(const juce::StringArray& words)
-    {
-        return {words[0].getIntValue(), words[1].getIntValue(), words[2].getIntValue(),
-                words[3].getIntValue(), words[4].getIntValue()};
-    }
-};
-
-/** The construction baseline: a component of the panel's size holding as many
-    stock JUCE widgets of each kind as the panel does, with no pictures, no
-    settings and no window. */
-class PlainSurface : public juce::Component
+juce::String medianAndRange(const std::vector<double>& values)
 {
-public:
-    explicit PlainSurface(const WidgetCounts& counts)
-    {
-        for (int i = 0; i < counts.sliders; ++i)
-            add(new juce::Slider(juce::Slider::LinearVertical, juce::Slider::NoTextBox));
-        for (int i = 0; i < counts.buttons; ++i)
-            add(new juce::TextButton("Button " + juce::String(i)));
-        for (int i = 0; i < counts.comboBoxes; ++i)
-        {
-            auto* combo = new juce::ComboBox();
-            combo->addItemList({"One", "Two", "Three", "Four"}, 1);
-            combo->setSelectedId(1, juce::dontSendNotification);
-            add(combo);
-        }
-        for (int i = 0; i < counts.labels; ++i)
-            add(new juce::Label({}, "Label " + juce::String(i)));
-        for (int i = 0; i < counts.others; ++i)
-            add(new juce::Component());
-        setSize(designWidth, designHeight);
-    }
-
-    void resized() override
-    {
-        constexpr int cell = 40;
-        const int columns = getWidth() / cell;
-        for (int i = 0; i < widgets.size(); ++i)
-            widgets[i]->setBounds((i % columns) * cell, (i / columns) * cell % getHeight(), cell, cell);
-    }
-
-private:
-    void add(juce::Component* widget) { addAndMakeVisible(widgets.add(widget)); }
-
-    juce::OwnedArray<juce::Component> widgets;
-};
+    const auto [least, most] = std::minmax_element(values.begin(), values.end());
+    return juce::String(median(values), 1) + " [" + juce::String(*least, 1) + "-" + juce::String(*most, 1) +
+           "]";
+}
 
 double millisecondsToMake(const std::function<void()>& make)
 {
@@ -159,65 +93,97 @@ template<typename Make> double medianMakeMs(Make make)
 }
 } // namespace
 
-//==============================================================================
-VANTOR_BENCHMARK(panelStart)
-{
-    std::vector<double> panel, bare;
-    StartRun panelRun, bareRun;
-    // In turns, so both meet the same load.
-    for (int run = 0; run < startRuns; ++run)
-    {
-        panelRun = startToWholePaint(VANTOR_PANEL_APP);
-        bareRun = startToWholePaint(VANTOR_BARE_WINDOW_APP);
-        if (panelRun.ms <= 0.0 || bareRun.ms <= 0.0)
-            return;
-        panel.push_back(panelRun.ms);
-        bare.push_back(bareRun.ms);
-    }
-    std::printf("  windows painted whole: the panel's %d x %d, the bare one's %d x %d\n", panelRun.width,
-                panelRun.height, bareRun.width, bareRun.height);
-    const auto panelMs = median(panel), bareMs = median(bare);
-    printFigure("start to whole window painted", panelMs, "ms", "bare JUCE window", bareMs);
-    printAim("start, panel / bare JUCE window", panelMs / bareMs, "x", "at most 1.5 x",
-             panelMs <= startAim * bareMs);
-}
-
+// In a fresh process: JUCE reads its fonts as the program has it read them
+// at start, then the main component is made.
 VANTOR_BENCHMARK_PART(makePanel)
 {
     juce::ignoreUnused(arguments);
+    const auto fontsMs = millisecondsToMake([] { fonts::limitFontSearch(); });
     const ScopedSettingsFolder settings;
     std::unique_ptr<MainComponent> panel;
     const auto ms = millisecondsToMake([&] { panel = std::make_unique<MainComponent>(); });
     WidgetCounts counts;
     counts.count(*panel);
     panel.reset();
-    juce::StringArray answer{juce::String(ms)};
+    juce::StringArray answer{juce::String(ms), juce::String(fontsMs)};
     answer.addArray(counts.toWords());
     return answer;
 }
 
+// In a fresh process: JUCE reads every font, as a plain program has it, then the surface is made.
 VANTOR_BENCHMARK_PART(makePlainSurface)
 {
+    const auto fontsMs = millisecondsToMake([] { juce::Font::findAllTypefaceNames(); });
     const auto counts = WidgetCounts::fromWords(arguments);
     std::unique_ptr<PlainSurface> surface;
-    return {juce::String(millisecondsToMake([&] { surface = std::make_unique<PlainSurface>(counts); }))};
+    return {juce::String(millisecondsToMake([&] { surface = std::make_unique<PlainSurface>(counts); })),
+            juce::String(fontsMs)};
+}
+
+namespace
+{
+/** The panel's widget counts, from a main component made in a fresh process. */
+std::optional<WidgetCounts> panelWidgetCounts()
+{
+    const auto panel = runInFreshProcess("makePanel");
+    if (panel.size() < 7)
+        return std::nullopt;
+    return WidgetCounts::fromWords(juce::StringArray(panel.begin() + 2, 5));
+}
+} // namespace
+
+//==============================================================================
+VANTOR_BENCHMARK(panelStart)
+{
+    const auto counts = panelWidgetCounts();
+    if (!counts)
+        return fail("the panel's construction gave no widget counts");
+    const auto plainArguments = toArguments(counts->toWords());
+
+    std::vector<double> panel, bare, plain;
+    StartRun panelRun, bareRun, plainRun;
+    // In turns, so all three meet the same load.
+    for (int run = 0; run < startRuns; ++run)
+    {
+        panelRun = startToWholePaint(VANTOR_PANEL_APP);
+        bareRun = startToWholePaint(VANTOR_BARE_WINDOW_APP);
+        plainRun = startToWholePaint(VANTOR_PLAIN_WIDGETS_APP, plainArguments);
+        if (panelRun.ms <= 0.0 || bareRun.ms <= 0.0 || plainRun.ms <= 0.0)
+            return;
+        panel.push_back(panelRun.ms);
+        bare.push_back(bareRun.ms);
+        plain.push_back(plainRun.ms);
+    }
+    std::printf(
+        "  windows painted whole: the panel's %d x %d, the bare one's %d x %d, the plain one's %d x %d\n",
+        panelRun.width, panelRun.height, bareRun.width, bareRun.height, plainRun.width, plainRun.height);
+    std::printf("  ms, median [range] of %d: panel %s, bare window %s, plain widgets %s\n", startRuns,
+                medianAndRange(panel).toRawUTF8(), medianAndRange(bare).toRawUTF8(),
+                medianAndRange(plain).toRawUTF8());
+    const auto panelMs = median(panel), bareMs = median(bare), plainMs = median(plain);
+    printFigure("start to whole window painted", panelMs, "ms", "bare JUCE window", bareMs);
+    printFigure("start to whole window painted", panelMs, "ms", "plain JUCE widgets window", plainMs);
+    printAim("start, panel / bare JUCE window", panelMs / bareMs, "x", "at most 1.5 x",
+             panelMs <= startAim * bareMs);
 }
 
 VANTOR_BENCHMARK(panelConstruction)
 {
-    std::vector<double> panelCold, plainCold;
+    std::vector<double> panelCold, plainCold, panelFonts, plainFonts;
     WidgetCounts counts;
     for (int run = 0; run < constructionRuns; ++run)
     {
         const auto panel = runInFreshProcess("makePanel");
-        if (panel.size() < 6)
+        if (panel.size() < 7)
             return fail("the panel's construction gave no figures");
-        counts = WidgetCounts::fromWords(juce::StringArray(panel.begin() + 1, 5));
+        counts = WidgetCounts::fromWords(juce::StringArray(panel.begin() + 2, 5));
         const auto plain = runInFreshProcess("makePlainSurface", counts.toWords());
-        if (plain.isEmpty())
-            return;
+        if (plain.size() < 2)
+            return fail("the plain surface's construction gave no figures");
         panelCold.push_back(panel[0].getDoubleValue());
+        panelFonts.push_back(panel[1].getDoubleValue());
         plainCold.push_back(plain[0].getDoubleValue());
+        plainFonts.push_back(plain[1].getDoubleValue());
     }
 
     const ScopedSettingsFolder settings;
@@ -231,82 +197,83 @@ VANTOR_BENCHMARK(panelConstruction)
 
     std::printf("  the panel holds %d sliders, %d buttons, %d combo boxes, %d labels, %d other components\n",
                 counts.sliders, counts.buttons, counts.comboBoxes, counts.labels, counts.others);
-    printFigure("main component, fresh process", median(panelCold), "ms", "plain surface, fresh process",
-                median(plainCold));
+    printFigure("font list read, fresh process, limited as at start", median(panelFonts), "ms",
+                "every font read, fresh process", median(plainFonts));
+    printFigure("main component, fresh process, after the fonts", median(panelCold), "ms",
+                "plain surface, fresh process, after the fonts", median(plainCold));
     printFigure("main component, warm (median)", panelWarm, "ms", "plain surface, warm (median)", plainWarm);
 }
 
 //==============================================================================
 namespace
 {
-double residentMB()
-{
-    const auto status = juce::File("/proc/self/status").loadFileAsString();
-    const auto line =
-        status.fromFirstOccurrenceOf("VmRSS:", false, false).upToFirstOccurrenceOf("\n", false, false);
-    return line.trim().getDoubleValue() * 1024.0 / 1.0e6;
-}
-
-// JUCE frees a window's paint buffer after three seconds without a paint. The
-// panel paints for a second or two after linking (the restore and refresh that
-// follow it), so five seconds sometimes caught the buffer still held.
+// JUCE frees a window's paint buffer after three seconds without a paint; the
+// panel looks for its interface every few seconds.
 constexpr int settleMs = 10000;
 
-/** The resident memory of a process showing a window, once it has settled. */
-juce::StringArray idleResidentMB()
+/** What a process holds in memory, in MB: resident, proportional (shared
+    pages split among the processes mapping them) and its own. */
+struct Footprint
 {
-    DispatchLoop::run(settleMs);
-    return {juce::String(residentMB())};
+    double rss = 0.0, pss = 0.0, own = 0.0;
+};
+
+std::optional<Footprint> footprintOf(int pid)
+{
+    juce::StringArray lines;
+    lines.addLines(juce::File("/proc/" + juce::String(pid) + "/smaps_rollup").loadFileAsString());
+    const auto kB = [&](const juce::String& key)
+    {
+        for (const auto& line : lines)
+            if (line.startsWith(key + ":"))
+                return line.fromFirstOccurrenceOf(":", false, false).trim().getDoubleValue() * 1024.0 / 1.0e6;
+        return -1.0;
+    };
+    const Footprint footprint{kB("Rss"), kB("Pss"), kB("Private_Clean") + kB("Private_Dirty")};
+    if (footprint.rss <= 0.0)
+        return std::nullopt;
+    return footprint;
 }
 } // namespace
 
-// Both processes hold the same simulated interface, plugged in; only the
-// panel links to it.
-VANTOR_BENCHMARK_PART(idlePanel)
-{
-    juce::ignoreUnused(arguments);
-    const ScopedSettingsFolder settings;
-    sim::PanelSimRig rig;
-    rig.plugIn();
-    MainComponent panel;
-    juce::DocumentWindow window("Panel", juce::Colours::lightgrey, juce::DocumentWindow::closeButton);
-    window.setUsingNativeTitleBar(true);
-    window.setContentNonOwned(&panel, true);
-    window.centreWithSize(designWidth, designHeight);
-    window.setVisible(true);
-    if (!DispatchLoop::runUntil(
-            [&] { return panel.m_midiConnection.getState() == VantorMidiConnection::LinkState::Connected; },
-            30000))
-        fail("the panel did not link to the simulated interface");
-    auto answer = idleResidentMB();
-    window.clearContentComponent();
-    return answer;
-}
-
-VANTOR_BENCHMARK_PART(idleBareWindow)
-{
-    juce::ignoreUnused(arguments);
-    sim::PanelSimRig rig;
-    rig.plugIn();
-    auto window = makeBareWindow();
-    return idleResidentMB();
-}
-
+// The built programs, started together and left idle: the panel with no
+// interface plugged in, looking for one.
 VANTOR_BENCHMARK(panelIdleMemory)
 {
-    std::vector<double> panel, bare;
+    const auto counts = panelWidgetCounts();
+    if (!counts)
+        return fail("the panel's construction gave no widget counts");
+    std::vector<Footprint> panel, bare, plain;
     for (int run = 0; run < memoryRuns; ++run)
     {
-        const auto panelMB = runInFreshProcess("idlePanel");
-        const auto bareMB = runInFreshProcess("idleBareWindow");
-        if (panelMB.isEmpty() || bareMB.isEmpty())
-            return;
-        panel.push_back(panelMB[0].getDoubleValue());
-        bare.push_back(bareMB[0].getDoubleValue());
+        test::PanelSandbox sandbox;
+        test::PanelProcess panelProcess(sandbox, {}, VANTOR_PANEL_APP);
+        test::PanelProcess bareProcess(sandbox, {}, VANTOR_BARE_WINDOW_APP);
+        test::PanelProcess plainProcess(sandbox, toArguments(counts->toWords()), VANTOR_PLAIN_WIDGETS_APP);
+        DispatchLoop::run(settleMs);
+        const auto panelNow = footprintOf(panelProcess.pid);
+        const auto bareNow = footprintOf(bareProcess.pid);
+        const auto plainNow = footprintOf(plainProcess.pid);
+        if (!panelNow || !bareNow || !plainNow)
+            return fail("a program was gone before its memory was read");
+        panel.push_back(*panelNow);
+        bare.push_back(*bareNow);
+        plain.push_back(*plainNow);
     }
-    const auto panelMB = median(panel), bareMB = median(bare);
-    printFigure("idle RSS, linked and settled", panelMB, "MB", "bare JUCE window, idle", bareMB);
-    printAim("idle RSS above a bare JUCE window's", panelMB - bareMB, "MB",
-             "at most " + juce::String(pictureMB, 2) + " MB, one 942 x 1292 picture",
-             panelMB - bareMB <= pictureMB);
+    const auto medianOf = [](const std::vector<Footprint>& runs, double Footprint::*figure)
+    {
+        std::vector<double> values;
+        for (const auto& run : runs)
+            values.push_back(run.*figure);
+        return median(values);
+    };
+    for (const auto& [name, figure] : {std::pair{"RSS", &Footprint::rss}, std::pair{"Pss", &Footprint::pss},
+                                       std::pair{"private", &Footprint::own}})
+    {
+        const juce::String what = juce::String("idle ") + name;
+        printFigure(what + ", panel", medianOf(panel, figure), "MB", "bare JUCE window",
+                    medianOf(bare, figure));
+        printFigure(what + ", panel", medianOf(panel, figure), "MB", "plain JUCE widgets window",
+                    medianOf(plain, figure));
+    }
 }

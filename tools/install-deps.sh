@@ -9,6 +9,8 @@ packages=(
     libgtest-dev libgmock-dev
     xvfb xauth
     fonts-jetbrains-mono
+    # JUCE's default sans-serif where it is installed: the font tests draw with it and without it.
+    fonts-liberation
     libasound2-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev libgl-dev
     libx11-dev libxdamage-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libudev-dev libusb-1.0-0-dev libsystemd-dev umockdev libumockdev-dev dbus-daemon

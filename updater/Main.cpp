@@ -1,6 +1,7 @@
 #include "MainComponent.h"
 #include "UpdaterLog.h"
 #include "devicelib/platform/linux/SystemFeeder.h"
+#include "fonts/FontSearch.h"
 #include "x11/StrandedXEventWatch.h"
 
 class NewProjectApplication : public juce::JUCEApplication
@@ -12,6 +13,9 @@ public:
 
     void initialise(const juce::String&) override
     {
+        // Before anything makes a typeface.
+        vantor::fonts::limitFontSearch();
+
         const auto logFile = UpdaterLog::getLogFile();
         logFile.getParentDirectory().createDirectory();
         juce::Logger::setCurrentLogger(new juce::FileLogger(logFile, "App start", 10240));

@@ -42,6 +42,11 @@ struct WholePaintWatch::State
         juce::Rectangle<int> onScreen;
         juce::RectangleList<int> painted; // in the window's own coordinates
         double wholeAtMs = 0.0;           // when it was first painted whole at its present size
+        juce::Point<int> position;        // as last configured
+        bool mapped = false;
+        // Moving a shown window copies its pixels to the new place, which X
+        // reports as drawn there: the report that follows the move is no paint.
+        bool skippingMoveCopy = false, moveCopySeen = false;
     };
     std::map<::Window, Window> windows;
 
@@ -59,11 +64,17 @@ struct WholePaintWatch::State
 
     /** Adds what was drawn on the screen to the windows it fell on; returns
         whether it completed a window's first whole paint. */
-    bool take(juce::Rectangle<int> drawn, double atMs)
+    bool take(juce::Rectangle<int> drawn, bool moreInReport, double atMs)
     {
         bool completed = false;
         for (auto& [id, window] : windows)
         {
+            if (window.skippingMoveCopy)
+            {
+                window.moveCopySeen = window.moveCopySeen || drawn.intersects(shownArea(id));
+                window.skippingMoveCopy = moreInReport || !window.moveCopySeen;
+                continue;
+            }
             const auto area = shownArea(id);
             if (area.isEmpty())
                 continue;
@@ -150,13 +161,37 @@ WholePaintWatch::Painted WholePaintWatch::waitForWholePaint(int pid, int minWidt
             const auto at = nowMs();
 
             if (event.type == CreateNotify)
-                state->windows[event.xcreatewindow.window] = {};
+            {
+                auto& window = state->windows[event.xcreatewindow.window] = {};
+                window.position = {event.xcreatewindow.x, event.xcreatewindow.y};
+            }
+            else if (event.type == MapNotify || event.type == UnmapNotify || event.type == ConfigureNotify)
+            {
+                const auto id = event.type == MapNotify     ? event.xmap.window
+                                : event.type == UnmapNotify ? event.xunmap.window
+                                                            : event.xconfigure.window;
+                const auto found = state->windows.find(id);
+                if (found == state->windows.end())
+                    continue;
+                auto& window = found->second;
+                if (event.type == ConfigureNotify)
+                {
+                    const juce::Point<int> position{event.xconfigure.x, event.xconfigure.y};
+                    if (window.mapped && position != window.position)
+                        window.skippingMoveCopy = true, window.moveCopySeen = false;
+                    window.position = position;
+                }
+                else
+                    window.mapped = event.type == MapNotify;
+                continue;
+            }
             else if (event.type == DestroyNotify)
                 state->windows.erase(event.xdestroywindow.window);
             else if (event.type == state->damageEventBase + XDamageNotify)
             {
                 const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
-                if (!state->take({damage.area.x, damage.area.y, damage.area.width, damage.area.height}, at))
+                if (!state->take({damage.area.x, damage.area.y, damage.area.width, damage.area.height},
+                                 damage.more, at))
                     continue;
             }
             else

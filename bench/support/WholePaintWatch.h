@@ -10,7 +10,8 @@ namespace vantor::bench
 
     X reports what is drawn on the screen (the DAMAGE extension), so the
     program needs no help: a window counts once everything in its area has
-    been drawn at its present size, by one paint or several. Only windows made
+    been drawn at its present size, by one paint or several. The copy X makes
+    of a shown window's pixels when it moves is no paint. Only windows made
     after the watch count, so make it before starting the process. */
 class WholePaintWatch
 {

@@ -8,6 +8,7 @@
 #include "WindowSizeHints.h"
 #include "SettingsStore.h"
 #include "devicelib/platform/linux/SystemFeeder.h"
+#include "fonts/FontSearch.h"
 
 #include <iostream>
 
@@ -75,6 +76,9 @@ void Vantork6PanApplication::initialise(const juce::String& commandLine)
 
     const bool reset = PanelCommandLine::resetsAtFirstStart(request);
     startedWithInit = request == Request::init;
+
+    // Before the window makes the first typeface.
+    vantor::fonts::limitFontSearch();
 
     // Before the main component registers, so a plugged-in interface is found at once.
     vantor::platform::startSystemFeeder();
