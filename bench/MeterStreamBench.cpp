@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 using namespace vantor;
 using namespace vantor::bench;
@@ -50,12 +51,30 @@ juce::String threadName(int tid)
     return juce::File("/proc/self/task/" + juce::String(tid) + "/comm").loadFileAsString().trim();
 }
 
+/** Seconds the X server has run, read from its /proc entry; the server's pid
+    is in the lock file it keeps for its display. Negative when unknown. */
+double xServerSeconds()
+{
+    const auto display = juce::SystemStats::getEnvironmentVariable("DISPLAY", {})
+                             .fromFirstOccurrenceOf(":", false, false)
+                             .upToFirstOccurrenceOf(".", false, false);
+    const auto pid = juce::File("/tmp/.X" + display + "-lock").loadFileAsString().trim().getIntValue();
+    if (pid <= 0)
+        return -1.0;
+    // After the command in parentheses: state, then utime and stime at fields 14 and 15.
+    const auto stat = juce::File("/proc/" + juce::String(pid) + "/stat").loadFileAsString();
+    const auto fields = juce::StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false), " ", {});
+    if (fields.size() < 14)
+        return -1.0;
+    return (fields[11].getLargeIntValue() + fields[12].getLargeIntValue()) / (double)::sysconf(_SC_CLK_TCK);
+}
+
 /** Shares of one core over the benchmark's span: the panel's own threads, and
-    of them the message thread and the MIDI ports' threads; and the simulated
-    interface's, which do not count. */
+    of them the message thread and the MIDI ports' threads; the simulated
+    interface's, which do not count; and the X server's, drawing for the panel. */
 struct CoreShare
 {
-    double panel = 0.0, messageThread = 0.0, midiBus = 0.0, interface = 0.0;
+    double panel = 0.0, messageThread = 0.0, midiBus = 0.0, interface = 0.0, xServer = -1.0;
 };
 
 /** Runs the loop for the benchmark's span; the threads in interfaceThreads are
@@ -64,13 +83,17 @@ struct CoreShare
 CoreShare coreShareWhileRunning(const std::set<int>& interfaceThreads)
 {
     const auto before = threadSeconds();
+    const auto xBefore = xServerSeconds();
     const auto wall = std::chrono::steady_clock::now();
     DispatchLoop::run(benchSeconds * 1000);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
     const auto after = threadSeconds();
+    const auto xAfter = xServerSeconds();
 
     const int messageThread = (int)::getpid(); // the main thread's id is the process's
     CoreShare share;
+    if (xBefore >= 0.0 && xAfter >= 0.0)
+        share.xServer = 100.0 * (xAfter - xBefore) / elapsed;
     for (const auto& [tid, seconds] : after)
     {
         const auto started = before.find(tid);
@@ -154,6 +177,11 @@ VANTOR_BENCHMARK(panelMeterStream)
                     idle.midiBus);
         printFigure("sim. interface's, not counted", streaming.interface, "%", "unlinked and idle",
                     idle.interface);
+        if (streaming.xServer >= 0.0 && idle.xServer >= 0.0)
+            printFigure("X server's, drawing the panel", streaming.xServer, "%", "unlinked and idle",
+                        idle.xServer);
+        else
+            std::printf("  the X server's share is unknown: no lock file gives its pid\n");
         printFigure("most one meter update repaints", (double)meter.getWidth() * meter.getHeight(), "px",
                     "the whole surface", (double)surface.getWidth() * surface.getHeight());
         printAim("meters streaming, panel's threads", streaming.panel, "%", "at most 5 % of one core",

@@ -153,19 +153,25 @@ VANTOR_BENCHMARK(panelLevels)
         [&](int) { sendStraight(*port, crosspoint); });
     drain(mixer);
 
-    // A stereo strip: four crosspoints per selected target and move. What one
-    // move sends is what the baseline sends straight to the port.
+    // A stereo strip: four crosspoints per selected target and move. The
+    // baseline is a stock slider of the same range, moved the same way, whose
+    // listener sends what one of the panel's moves sends straight to the port.
     const auto move = [&](int i)
     { panel.m_vSliders1[4]->setValue(i % 2 == 0 ? -6.0 : -12.0, juce::sendNotificationSync); };
+    juce::Slider plainSlider;
+    plainSlider.setRange(panel.m_vSliders1[4]->getRange(), panel.m_vSliders1[4]->getInterval());
     const auto timeMoves = [&](const juce::String& name)
     {
         const auto sent =
             messagesSentBy(mixer, [&] { panel.m_vSliders1[4]->setValue(-9.0, juce::sendNotificationSync); });
         if (sent.empty())
             return fail(name + " sent nothing");
-        const auto timings = timeInTurns(sendRuns, move, [&](int) { sendStraight(*port, sent); });
-        printTimings(name + " (" + juce::String((int)sent.size()) + " msgs)", "the same sent to the port",
-                     timings);
+        plainSlider.onValueChange = [&] { sendStraight(*port, sent); };
+        const auto plainMove = [&](int i)
+        { plainSlider.setValue(i % 2 == 0 ? -6.0 : -12.0, juce::sendNotificationSync); };
+        const auto timings = timeInTurns(sendRuns, move, plainMove);
+        printTimings(name + " (" + juce::String((int)sent.size()) + " msgs)",
+                     "stock slider sending the same to the port", timings);
     };
 
     printTimings("link send", "sent straight to the port", link);

@@ -19,7 +19,7 @@ using namespace vantor::bench;
 
 namespace
 {
-constexpr int startRuns = 7;
+constexpr int startRuns = 11;
 constexpr int constructionRuns = 7;
 constexpr int memoryRuns = 3;
 constexpr double startAim = 1.5;
