@@ -184,6 +184,7 @@ class FontSearch : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(folder.getFile().createDirectory()); }
+    void TearDown() override { folder.getFile().deleteRecursively(); }
 
     juce::TemporaryFile folder;
 };
@@ -229,7 +230,11 @@ protected:
         ASSERT_TRUE(settingsFolder.getFile().createDirectory());
         SettingsLocation::setApplicationDataFolder(settingsFolder.getFile());
     }
-    void TearDown() override { SettingsLocation::setApplicationDataFolder({}); }
+    void TearDown() override
+    {
+        SettingsLocation::setApplicationDataFolder({});
+        settingsFolder.getFile().deleteRecursively();
+    }
 
     juce::TemporaryFile settingsFolder;
 };
