@@ -5,19 +5,27 @@
 #include "PanelLayout.h"
 #include "PanelVersion.h"
 #include "PanelWindowGeometry.h"
-#include "WindowSizeHints.h"
 #include "SettingsStore.h"
+#include "WindowSizeHints.h"
 #include "devicelib/platform/linux/SystemFeeder.h"
 
 #include <iostream>
 
 namespace
 {
+// How often a resized window looks whether the drag that resized it has ended.
+constexpr int keepInsideIntervalMs = 100;
+
 void reportToStandardError(const juce::String& line)
 {
     std::cerr << line << std::endl;
 }
 } // namespace
+
+Vantork6PanApplication::Vantork6PanApplication(juce::File channelFolder)
+    : channel(std::move(channelFolder))
+{
+}
 
 Vantork6PanApplication::~Vantork6PanApplication()
 {
@@ -77,7 +85,7 @@ void Vantork6PanApplication::initialise(const juce::String& commandLine)
     startedWithInit = request == Request::init;
 
     // Before the main component registers, so a plugged-in interface is found at once.
-    vantor::platform::startSystemFeeder();
+    startInterfaceAccess();
 
     auto window = std::make_unique<MainWindow>(getApplicationName() + " v" + getApplicationVersion());
     if (auto* mainComponent = window->getMainComponent(); mainComponent != nullptr && reset)
@@ -123,8 +131,18 @@ void Vantork6PanApplication::shutdown()
         mainWindow.reset();
     }
 
-    vantor::platform::stopSystemFeeder();
+    stopInterfaceAccess();
     channel.release();
+}
+
+void Vantork6PanApplication::startInterfaceAccess()
+{
+    vantor::platform::startSystemFeeder();
+}
+
+void Vantork6PanApplication::stopInterfaceAccess()
+{
+    vantor::platform::stopSystemFeeder();
 }
 
 void Vantork6PanApplication::anotherInstanceStarted(const juce::String& commandLine)
@@ -180,6 +198,7 @@ void Vantork6PanApplication::MainWindow::addToDesktopOnce()
 
     addToDesktop();
     followFrame();
+    fitLimitsToDisplay();
 }
 
 void Vantork6PanApplication::MainWindow::followFrame()
@@ -188,7 +207,66 @@ void Vantork6PanApplication::MainWindow::followFrame()
     // A window manager reports it once it has framed the window, and may change it later.
     if (auto* peer = getPeer(); peer != nullptr && constrainer != nullptr)
         if (const auto frame = peer->getFrameSizeIfPresent(); frame && *frame != constrainer->getBorder())
+        {
             constrainer->setBorder(*frame);
+            fitLimitsToDisplay();
+        }
+}
+
+void Vantork6PanApplication::MainWindow::fitLimitsToDisplay()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(getScreenBounds());
+    if (display == nullptr || constrainer == nullptr)
+        return;
+
+    const auto frame = constrainer->getBorder();
+    const auto limits = PanelWindowGeometry::limitsFor(display->userArea, frame);
+    if (limits.minimum == constrainer->getInnerMinimum() && limits.maximum == constrainer->getInnerMaximum())
+        return;
+
+    constrainer->setInnerLimits(limits.minimum, limits.maximum, PanelWindowGeometry::aspectRatio);
+    sizeHints.reset();
+    watchSizeHints();
+
+    // A window larger than the new display allows takes the largest size there, inside its free area.
+    // Only a change of limits does this: a size given from outside (a tiling window manager's) stays.
+    if (getWidth() > limits.maximum.x || getHeight() > limits.maximum.y)
+    {
+        const auto framed = frame.addedTo(getBounds().withSize(limits.maximum.x, limits.maximum.y));
+        setBounds(frame.subtractedFrom(framed.constrainedWithin(display->userArea)));
+    }
+}
+
+void Vantork6PanApplication::MainWindow::timerCallback()
+{
+    if (juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+        return;
+    stopTimer();
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(getScreenBounds());
+    if (display == nullptr || constrainer == nullptr)
+        return;
+
+    // Only moved, never made smaller: a size given from outside (a tiling window manager's) stays.
+    const auto frame = constrainer->getBorder();
+    const auto framed = frame.addedTo(getBounds());
+    const auto area = display->userArea;
+    if (framed.getWidth() <= area.getWidth() && framed.getHeight() <= area.getHeight() &&
+        !area.contains(framed))
+        setTopLeftPosition(frame.subtractedFrom(framed.constrainedWithin(area)).getPosition());
+}
+
+void Vantork6PanApplication::MainWindow::moved()
+{
+    // Framing the window moves it: the frame is known from then on.
+    followFrame();
+    fitLimitsToDisplay();
+}
+
+void Vantork6PanApplication::MainWindow::parentSizeChanged()
+{
+    DocumentWindow::parentSizeChanged();
+    fitLimitsToDisplay();
 }
 
 juce::BorderSize<int> Vantork6PanApplication::MainWindow::getContentComponentBorder()
@@ -214,6 +292,10 @@ void Vantork6PanApplication::MainWindow::childBoundsChanged(juce::Component* chi
 void Vantork6PanApplication::MainWindow::resized()
 {
     followFrame();
+    // The window manager grows a window dragged by its corner from where it stands, past the
+    // bottom of the display if that is where the aspect takes it.
+    if (isOnDesktop())
+        startTimer(keepInsideIntervalMs);
     const juce::ScopedValueSetter<bool> placing(placingContent, true);
     DocumentWindow::resized();
 }
@@ -250,13 +332,15 @@ void Vantork6PanApplication::MainWindow::watchSizeHints()
         sizeHints.reset();
         sizeHints = std::make_unique<WindowSizeHints>(
             *peer,
-            WindowSizeHints::Limits{constrainer->getInnerMinimum(), constrainer->getInnerMaximum(),
+            WindowSizeHints::Limits{constrainer->getInnerMinimum(),
+                                    constrainer->getInnerMaximum(),
                                     {PanelWindowGeometry::designWidth, PanelWindowGeometry::designHeight}});
     }
 }
 
 Vantork6PanApplication::MainWindow::~MainWindow()
 {
+    stopTimer();
     clearContentComponent();
     setConstrainer(nullptr);
     sizeHints.reset();
