@@ -89,12 +89,13 @@ void WindowSizeHints::restoreIfReplaced()
     if (XGetWMNormalHints(d, asWindow(nativeHandle), hints, &supplied) == 0)
         hints->flags = 0;
 
-    const auto ours =
-        (hints->flags & (PMinSize | PMaxSize | PAspect)) == (PMinSize | PMaxSize | PAspect) &&
-        hints->min_width == physical.minimum.x && hints->min_height == physical.minimum.y &&
-        hints->max_width == physical.maximum.x && hints->max_height == physical.maximum.y &&
-        hints->min_aspect.x == physical.aspect.x && hints->min_aspect.y == physical.aspect.y + aspectSlack &&
-        hints->max_aspect.x == physical.aspect.x && hints->max_aspect.y == physical.aspect.y - aspectSlack;
+    const auto ours = (hints->flags & (PMinSize | PMaxSize | PAspect)) == (PMinSize | PMaxSize | PAspect) &&
+                      hints->min_width == physical.minimum.x && hints->min_height == physical.minimum.y &&
+                      hints->max_width == physical.maximum.x && hints->max_height == physical.maximum.y &&
+                      hints->min_aspect.x == physical.aspect.x &&
+                      hints->min_aspect.y == physical.aspect.y + aspectSlack &&
+                      hints->max_aspect.x == physical.aspect.x &&
+                      hints->max_aspect.y == physical.aspect.y - aspectSlack;
 
     if (!ours)
     {
