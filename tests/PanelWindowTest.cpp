@@ -239,6 +239,15 @@ struct PanelOnScreen
             startDeadlineMs);
     }
 
+    /** What the program wrote to its standard output and error. */
+    juce::String output() const
+    {
+        juce::String text;
+        for (const auto& log : sandbox.root.findChildFiles(juce::File::findFiles, false, "panel-*.log"))
+            text << log.loadFileAsString();
+        return text;
+    }
+
     PanelSandbox sandbox;
     std::unique_ptr<PanelProcess> process;
     Window window = 0;
@@ -510,6 +519,14 @@ TEST(PanelWindow, SimulatedPanelUnderAWindowManagerStaysWholeAndOnTheScreen)
                         {"--no-device", "--settings-folder",
                          folders.root.getChildFile("simulated").getFullPathName().toStdString()},
                         VANTOR_PANEL_HARNESS);
+    // A failure shows what the program said.
+    const juce::ScopeGuard said{[&]
+                                {
+                                    if (::testing::Test::HasFailure())
+                                        ADD_FAILURE()
+                                            << "running: " << !panel.process->hasExited() << ", output:\n"
+                                            << panel.output();
+                                }};
     ASSERT_NE(panel.window, 0u) << "no simulated panel window";
     expectSizeHints(screen, panel.window);
 

@@ -225,8 +225,8 @@ void Vantork6PanApplication::MainWindow::fitLimitsToDisplay()
         return;
 
     constrainer->setInnerLimits(limits.minimum, limits.maximum, PanelWindowGeometry::aspectRatio);
-    sizeHints.reset();
-    watchSizeHints();
+    if (auto* peer = getPeer(); peer != nullptr && sizeHints != nullptr)
+        sizeHints->setLimits(*peer, hintLimits());
 
     // A window larger than the new display allows takes the largest size there, inside its free area.
     // Only a change of limits does this: a size given from outside (a tiling window manager's) stays.
@@ -330,12 +330,15 @@ void Vantork6PanApplication::MainWindow::watchSizeHints()
     if (sizeHints == nullptr || sizeHints->getNativeHandle() != peer->getNativeHandle())
     {
         sizeHints.reset();
-        sizeHints = std::make_unique<WindowSizeHints>(
-            *peer,
-            WindowSizeHints::Limits{constrainer->getInnerMinimum(),
-                                    constrainer->getInnerMaximum(),
-                                    {PanelWindowGeometry::designWidth, PanelWindowGeometry::designHeight}});
+        sizeHints = std::make_unique<WindowSizeHints>(*peer, hintLimits());
     }
+}
+
+WindowSizeHints::Limits Vantork6PanApplication::MainWindow::hintLimits() const
+{
+    return {constrainer->getInnerMinimum(),
+            constrainer->getInnerMaximum(),
+            {PanelWindowGeometry::designWidth, PanelWindowGeometry::designHeight}};
 }
 
 Vantork6PanApplication::MainWindow::~MainWindow()

@@ -2,13 +2,13 @@
 
 #include "PanelCommandLine.h"
 #include "SingleInstanceChannel.h"
+#include "WindowSizeHints.h"
 #include "x11/StrandedXEventWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class MainComponent;
 class BorderBoundsConstrainer;
-class WindowSizeHints;
 
 /** The control panel's process: one main window holding the one main component, the command line,
     and the single-instance hand-over. The simulated panel is the same process talking to the
@@ -66,6 +66,7 @@ public:
 
     private:
         void watchSizeHints();
+        WindowSizeHints::Limits hintLimits() const;
         void followFrame();
         void fitLimitsToDisplay();
         /** Once no mouse button is held (a drag of the frame has ended), moves a resized window

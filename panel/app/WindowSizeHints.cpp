@@ -20,10 +20,7 @@ Window asWindow(void* handle)
 WindowSizeHints::WindowSizeHints(juce::ComponentPeer& peer, Limits limits)
     : nativeHandle(peer.getNativeHandle())
 {
-    const auto scale = peer.getPlatformScaleFactor();
-    const auto toPhysical = [scale](juce::Point<int> size)
-    { return juce::Point<int>(juce::roundToInt(size.x * scale), juce::roundToInt(size.y * scale)); };
-    physical = {toPhysical(limits.minimum), toPhysical(limits.maximum), limits.aspect};
+    takeLimits(peer, limits);
 
     if (nativeHandle == nullptr)
         return;
@@ -42,6 +39,21 @@ WindowSizeHints::WindowSizeHints(juce::ComponentPeer& peer, Limits limits)
 
     juce::LinuxEventLoop::registerFdCallback(XConnectionNumber(asDisplay(display)),
                                              [this](int) { handlePendingEvents(); });
+}
+
+void WindowSizeHints::takeLimits(juce::ComponentPeer& peer, Limits limits)
+{
+    const auto scale = peer.getPlatformScaleFactor();
+    const auto toPhysical = [scale](juce::Point<int> size)
+    { return juce::Point<int>(juce::roundToInt(size.x * scale), juce::roundToInt(size.y * scale)); };
+    physical = {toPhysical(limits.minimum), toPhysical(limits.maximum), limits.aspect};
+}
+
+void WindowSizeHints::setLimits(juce::ComponentPeer& peer, Limits limits)
+{
+    takeLimits(peer, limits);
+    if (display != nullptr)
+        restoreIfReplaced();
 }
 
 WindowSizeHints::~WindowSizeHints()
