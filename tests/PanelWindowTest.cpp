@@ -9,6 +9,7 @@
 #include "XWindowProbe.h"
 
 #include <gtest/gtest.h>
+#include <iostream>
 #include <juce_graphics/juce_graphics.h>
 
 #include <X11/Xatom.h>
@@ -237,6 +238,15 @@ struct PanelOnScreen
                 return screen.sizeOf(window).getWidth() >= 496;
             },
             startDeadlineMs);
+    }
+
+    // A failed test shows what the program said, and whether it still ran.
+    ~PanelOnScreen()
+    {
+        if (::testing::Test::HasFailure())
+            std::cerr << "the program " << (process->hasExited() ? "had ended" : "still ran")
+                      << "; its output:\n"
+                      << output() << std::endl;
     }
 
     /** What the program wrote to its standard output and error. */
@@ -519,14 +529,6 @@ TEST(PanelWindow, SimulatedPanelUnderAWindowManagerStaysWholeAndOnTheScreen)
                         {"--no-device", "--settings-folder",
                          folders.root.getChildFile("simulated").getFullPathName().toStdString()},
                         VANTOR_PANEL_HARNESS);
-    // A failure shows what the program said.
-    const juce::ScopeGuard said{[&]
-                                {
-                                    if (::testing::Test::HasFailure())
-                                        ADD_FAILURE()
-                                            << "running: " << !panel.process->hasExited() << ", output:\n"
-                                            << panel.output();
-                                }};
     ASSERT_NE(panel.window, 0u) << "no simulated panel window";
     expectSizeHints(screen, panel.window);
 

@@ -52,8 +52,11 @@ void WindowSizeHints::takeLimits(juce::ComponentPeer& peer, Limits limits)
 void WindowSizeHints::setLimits(juce::ComponentPeer& peer, Limits limits)
 {
     takeLimits(peer, limits);
-    if (display != nullptr)
-        restoreIfReplaced();
+    if (display == nullptr)
+        return;
+
+    restoreIfReplaced();
+    handlePendingEvents();
 }
 
 WindowSizeHints::~WindowSizeHints()
