@@ -45,6 +45,7 @@ private:
     void* display = nullptr;
     void* nativeHandle = nullptr;
     Limits physical;
+    std::shared_ptr<WindowSizeHints*> self = std::make_shared<WindowSizeHints*>(this);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WindowSizeHints)
 };
