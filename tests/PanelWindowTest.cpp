@@ -314,14 +314,17 @@ void expectSizeHints(const PrivateScreen& screen, Window window)
                std::abs(found.maximum.getHeight() * 992 - found.maximum.getWidth() * 1360) <= 1360;
     };
     const SizeHints wanted{{496, 680}, {}, {992, 1362}, {992, 1358}};
-    const auto matches = [&]
-    {
-        const auto found = sizeHintsOf(screen, window);
-        return found.minimum == wanted.minimum && found.minAspect == wanted.minAspect &&
-               found.maxAspect == wanted.maxAspect && maximumFits(found);
-    };
-    runUntil(matches, 15000);
-    const auto found = sizeHintsOf(screen, window);
+    // Judged on the hints last read: JUCE may replace them again at any moment,
+    // and the panel puts them back.
+    SizeHints found;
+    runUntil(
+        [&]
+        {
+            found = sizeHintsOf(screen, window);
+            return found.minimum == wanted.minimum && found.minAspect == wanted.minAspect &&
+                   found.maxAspect == wanted.maxAspect && maximumFits(found);
+        },
+        15000);
     EXPECT_EQ(found.minimum, wanted.minimum);
     EXPECT_TRUE(maximumFits(found)) << found.maximum.toString() << " in a frame of "
                                     << screen.frameOf(window).getTop() << ", "
