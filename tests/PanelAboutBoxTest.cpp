@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -82,8 +83,9 @@ struct XStacking
         the picture's own pixel with its top-left corner at topLeft. */
     float shareShowing(const juce::Image& picture, juce::Point<int> topLeft) const
     {
-        auto* shot = XGetImage(display, DefaultRootWindow(display), topLeft.x, topLeft.y,
-                               (unsigned)picture.getWidth(), (unsigned)picture.getHeight(), AllPlanes, ZPixmap);
+        auto* shot =
+            XGetImage(display, DefaultRootWindow(display), topLeft.x, topLeft.y, (unsigned)picture.getWidth(),
+                      (unsigned)picture.getHeight(), AllPlanes, ZPixmap);
         if (shot == nullptr)
             return 0.0f;
 
@@ -121,6 +123,30 @@ struct XStacking
         if (children != nullptr)
             XFree(children);
         return indexA > indexB && indexB >= 0;
+    }
+
+    /** The window WM_TRANSIENT_FOR names as the window's owner; 0 for none. */
+    unsigned long transientFor(unsigned long window) const
+    {
+        Window owner = 0;
+        return XGetTransientForHint(display, window, &owner) != 0 ? owner : 0;
+    }
+
+    /** Whether the window's _NET_WM_WINDOW_TYPE is the dialog type. */
+    bool isDialog(unsigned long window) const
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool dialog = false;
+        if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), 0, 1,
+                               False, XA_ATOM, &type, &format, &items, &after, &data) == Success &&
+            data != nullptr && items == 1)
+            dialog = *(const Atom*)data == XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        if (data != nullptr)
+            XFree(data);
+        return dialog;
     }
 
     Display* display;
@@ -191,8 +217,8 @@ protected:
     std::unique_ptr<juce::DocumentWindow> window;
 };
 
-// The box must open above the main window however that window stands, and
-// has no window on the desktop while it is closed: a hidden native window
+// The box must open above the main window however that window stands, as a
+// dialog of it, and has no window on the desktop while it is closed: a hidden native window
 // still runs a frame timer.
 TEST_P(AboutBoxOnTheDesktop, OpensAboveTheMainWindowAndLeavesNoWindowBehind)
 {
@@ -233,6 +259,8 @@ TEST_P(AboutBoxOnTheDesktop, OpensAboveTheMainWindowAndLeavesNoWindowBehind)
 
             if (handle != 0 && probe->isViewable(handle) && x->isAbove(handle, mainWindow))
             {
+                owner = x->transientFor(handle);
+                dialogType = x->isDialog(handle);
                 pictureAt = panel->m_aboutWindow->getScreenPosition();
                 if (firstSeen == 0)
                     firstSeen = juce::Time::getMillisecondCounter();
@@ -256,7 +284,8 @@ TEST_P(AboutBoxOnTheDesktop, OpensAboveTheMainWindowAndLeavesNoWindowBehind)
         MainComponent* panel;
         const test::XWindowProbe* probe;
         const XStacking* x;
-        unsigned long mainWindow;
+        unsigned long mainWindow, owner = 0;
+        bool dialogType = false;
         juce::Point<int> pictureAt;
         juce::uint32 deadline = juce::Time::getMillisecondCounter() + 20000, firstSeen = 0;
         bool above = false;
@@ -270,6 +299,9 @@ TEST_P(AboutBoxOnTheDesktop, OpensAboveTheMainWindowAndLeavesNoWindowBehind)
 
     panel->menuItemSelected(PanelMenuItemId::about, 2);
     EXPECT_TRUE(look.above);
+    // A dialog of the main window, which window managers keep above it.
+    EXPECT_EQ(look.owner, mainWindow);
+    EXPECT_TRUE(look.dialogType);
 
     EXPECT_FALSE(dialog.isOnDesktop());
     EXPECT_TRUE(test::runUntil([&] { return probe.viewableWindowsOf((int)::getpid()).size() == 1; }));
@@ -284,5 +316,6 @@ TEST_P(AboutBoxOnTheDesktop, OpensAboveTheMainWindowAndLeavesNoWindowBehind)
 
 // Xlib defines Bool as a macro, so ::testing::Bool() cannot be named here.
 INSTANTIATE_TEST_SUITE_P(MainWindow, AboutBoxOnTheDesktop, ::testing::Values(false, true),
-                         [](const auto& testInfo) { return std::string(testInfo.param ? "AlwaysOnTop" : "Normal"); });
+                         [](const auto& testInfo)
+                         { return std::string(testInfo.param ? "AlwaysOnTop" : "Normal"); });
 } // namespace

@@ -154,6 +154,40 @@ TEST(PanelWindowGeometryTest, WindowIsCentredOnThePrimaryUserAreaOrElseOnTheFirs
     EXPECT_EQ(placement.bounds, juce::Rectangle<int>(0, 0, 595, 816));
 }
 
+TEST(PanelWindowGeometryTest, LargestSizeFitsTheDisplaysFreeAreaAtTheDesignsAspect)
+{
+    using Size = juce::Point<int>;
+    const juce::BorderSize<int> frame{20, 1, 5, 1}, none;
+    const Size designMinimum{496, 680}, designMaximum{992, 1360};
+    const struct
+    {
+        juce::Rectangle<int> freeArea;
+        juce::BorderSize<int> frame;
+        Size minimum, maximum;
+    } cases[] = {
+        // Large enough: the design's own limits.
+        {{0, 40, 2560, 1400}, frame, designMinimum, designMaximum},
+        {{0, 0, 1920, 1385}, frame, designMinimum, designMaximum},
+        // The most common screen: the height decides, rounded down at each step.
+        {{0, 0, 1920, 1080}, frame, designMinimum, {769, 1054}},
+        {{0, 0, 1920, 1080}, none, designMinimum, {787, 1078}},
+        {{1920, 0, 1920, 1050}, frame, designMinimum, {747, 1024}},
+        // A portrait display: the width decides.
+        {{0, 0, 600, 1920}, frame, designMinimum, {598, 819}},
+        // Smaller than the design's smallest size: the smallest comes down too.
+        {{0, 0, 1024, 600}, frame, {419, 574}, {419, 574}},
+        // No room at all: nothing to go by.
+        {{}, frame, designMinimum, designMaximum},
+    };
+
+    for (auto& c : cases)
+    {
+        const auto limits = PanelWindowGeometry::limitsFor(c.freeArea, c.frame);
+        EXPECT_EQ(limits.minimum, c.minimum) << c.freeArea.toString();
+        EXPECT_EQ(limits.maximum, c.maximum) << c.freeArea.toString();
+    }
+}
+
 class SingleInstanceChannelTest : public ::testing::Test
 {
 protected:
@@ -619,4 +653,48 @@ TEST(PanelProgramTest, SimulatedPanelKeepsItsSettingsInAFolderOfItsOwn)
     // The next run finds it there; a real panel's settings are never touched.
     EXPECT_TRUE(kept.existsAsFile());
     EXPECT_FALSE(sandbox.settingsFile().exists());
+}
+
+TEST(PanelProgramTest, SimulatedPanelKeepsOnePanelPerSettingsFolderAndSavesItsWindowAtShutdown)
+{
+    PanelSandbox sandbox;
+    const auto folder = sandbox.root.getChildFile("simulated");
+    const auto settings = folder.getChildFile("Vantork6Panel/Vantork6Panel.settings");
+    const auto windowState = [&]
+    {
+        if (const auto xml = juce::parseXML(settings))
+            for (auto* value : xml->getChildWithTagNameIterator("VALUE"))
+                if (value->getStringAttribute("name") == "WindowPosition")
+                    return value->getStringAttribute("val");
+        return juce::String();
+    };
+    const std::vector<std::string> inFolder{"--settings-folder", folder.getFullPathName().toStdString()};
+
+    PanelProcess first(sandbox, inFolder, VANTOR_PANEL_HARNESS);
+    ASSERT_TRUE(vantor::test::runUntil([&] { return settings.existsAsFile() || first.hasExited(); },
+                                       startDeadlineMs));
+    ASSERT_FALSE(first.hasExited());
+
+    // A simulated panel of another folder runs beside it, linked to an interface of its own.
+    const auto otherFolder = sandbox.root.getChildFile("other");
+    PanelProcess other(sandbox, {"--settings-folder", otherFolder.getFullPathName().toStdString()},
+                       VANTOR_PANEL_HARNESS);
+    EXPECT_TRUE(vantor::test::runUntil(
+        [&]
+        {
+            return otherFolder.getChildFile("Vantork6Panel/Vantork6Panel.settings").existsAsFile() ||
+                   other.hasExited();
+        },
+        startDeadlineMs));
+    EXPECT_FALSE(other.hasExited());
+    EXPECT_FALSE(first.hasExited());
+
+    // A later start of the same folder hands its word over and ends; the running panel shuts down
+    // and stores its window state on the way out.
+    auto shutdownArguments = inFolder;
+    shutdownArguments.push_back("/shutdown");
+    PanelProcess later(sandbox, shutdownArguments, VANTOR_PANEL_HARNESS);
+    EXPECT_EQ(later.waitForExitCode(startDeadlineMs), 0);
+    EXPECT_EQ(first.waitForExitCode(startDeadlineMs), 0);
+    EXPECT_TRUE(windowState().isNotEmpty());
 }

@@ -1,12 +1,15 @@
 // The panel program's real window on an X server of its own (1920 x 1080), with
-// and without a window manager: the size hints it gives, and a whole surface
-// at whatever size the window gets.
+// and without a window manager: the size hints it gives, a whole surface at
+// whatever size the window gets, and a window that stays on the screen. The
+// simulated panel is the same program against the simulated interface.
 #include "PanelLayout.h"
 #include "PanelPictures.h"
 #include "PanelProcess.h"
+#include "PanelWindowGeometry.h"
 #include "XWindowProbe.h"
 
 #include <gtest/gtest.h>
+#include <iostream>
 #include <juce_graphics/juce_graphics.h>
 
 #include <X11/Xatom.h>
@@ -17,6 +20,8 @@ namespace
 {
 using namespace vantor::test;
 using Rect = juce::Rectangle<int>;
+
+const Rect screenArea{0, 0, 1920, 1080};
 
 /** Starts a program (by its full path) with DISPLAY naming the given server:
     Xvfb and openbox for the private screen, the panel on it. */
@@ -81,6 +86,46 @@ public:
         int bestArea = 0;
         collect(DefaultRootWindow(display), XInternAtom(display, "_NET_WM_PID", False), pid, best, bestArea);
         return best;
+    }
+
+    /** The window's frame (_NET_FRAME_EXTENTS: left, right, top, bottom); empty without one. */
+    juce::BorderSize<int> frameOf(Window window) const
+    {
+        juce::BorderSize<int> frame;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (window != 0 &&
+            XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4,
+                               False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+            data != nullptr && items == 4)
+        {
+            const auto* extents = (const unsigned long*)data;
+            frame = {(int)extents[2], (int)extents[0], (int)extents[3], (int)extents[1]};
+        }
+        if (data != nullptr)
+            XFree(data);
+        return frame;
+    }
+
+    /** Where the window stands on the screen, its frame included. */
+    Rect framedBoundsOf(Window window) const
+    {
+        int x = 0, y = 0;
+        Window child = 0;
+        const auto size = sizeOf(window);
+        if (size.isEmpty() ||
+            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) == 0)
+            return {};
+        return frameOf(window).addedTo(size.withPosition(x, y));
+    }
+
+    /** Runs a program (xdotool) on this screen to its end. */
+    void run(const std::string& program, std::vector<std::string> arguments) const
+    {
+        auto process = startOnDisplay(sandbox, name, std::move(arguments), program);
+        process->waitForExitCode(startDeadlineMs);
     }
 
     Rect sizeOf(Window window) const
@@ -178,11 +223,12 @@ private:
     std::unique_ptr<PanelProcess> server, windowManager;
 };
 
-/** The panel program started on the private screen. */
+/** The panel program, or another at path, started on the private screen. */
 struct PanelOnScreen
 {
-    explicit PanelOnScreen(const PrivateScreen& screen)
-        : process(startOnDisplay(sandbox, screen.name, {}))
+    explicit PanelOnScreen(const PrivateScreen& screen, std::vector<std::string> arguments = {},
+                           const std::string& path = VANTOR_PANEL_APP)
+        : process(startOnDisplay(sandbox, screen.name, std::move(arguments), path))
     {
         // The real window, not a passing shell: at least the smallest start size.
         runUntil(
@@ -192,6 +238,24 @@ struct PanelOnScreen
                 return screen.sizeOf(window).getWidth() >= 496;
             },
             startDeadlineMs);
+    }
+
+    // A failed test shows what the program said, and whether it still ran.
+    ~PanelOnScreen()
+    {
+        if (::testing::Test::HasFailure())
+            std::cerr << "the program " << (process->hasExited() ? "had ended" : "still ran")
+                      << "; its output:\n"
+                      << output() << std::endl;
+    }
+
+    /** What the program wrote to its standard output and error. */
+    juce::String output() const
+    {
+        juce::String text;
+        for (const auto& log : sandbox.root.findChildFiles(juce::File::findFiles, false, "panel-*.log"))
+            text << log.loadFileAsString();
+        return text;
     }
 
     PanelSandbox sandbox;
@@ -232,16 +296,39 @@ SizeHints sizeHintsOf(const PrivateScreen& screen, Window window)
     return found;
 }
 
-/** The limits and the aspect are the window's own, inside its frame. JUCE
+/** The limits and the aspect are the window's own, inside its frame, the
+    largest size lowered to what fits the 1080-pixel screen with the frame. JUCE
     replaces them with its own whenever it places the window; the panel puts
-    them back as soon as it sees that, so this waits for it. */
+    them back as soon as it sees that, and follows the frame once the window
+    manager reports it, so this waits for it. */
 void expectSizeHints(const PrivateScreen& screen, Window window)
 {
-    const SizeHints wanted{{496, 680}, {992, 1360}, {992, 1362}, {992, 1358}};
-    runUntil([&] { return sizeHintsOf(screen, window) == wanted; }, 15000);
-    const auto found = sizeHintsOf(screen, window);
+    // The largest size for the frame the window has; a maximised window's may
+    // lose its side borders, which leaves the panel's limits as they were.
+    const auto maximumFits = [&](const SizeHints& found)
+    {
+        const auto frame = screen.frameOf(window);
+        const auto largest = PanelWindowGeometry::limitsFor(screenArea, frame).maximum;
+        return found.maximum.getWidth() <= largest.x && found.maximum.getHeight() <= largest.y &&
+               found.maximum.getWidth() >= largest.x - 8 &&
+               std::abs(found.maximum.getHeight() * 992 - found.maximum.getWidth() * 1360) <= 1360;
+    };
+    const SizeHints wanted{{496, 680}, {}, {992, 1362}, {992, 1358}};
+    // Judged on the hints last read: JUCE may replace them again at any moment,
+    // and the panel puts them back.
+    SizeHints found;
+    runUntil(
+        [&]
+        {
+            found = sizeHintsOf(screen, window);
+            return found.minimum == wanted.minimum && found.minAspect == wanted.minAspect &&
+                   found.maxAspect == wanted.maxAspect && maximumFits(found);
+        },
+        15000);
     EXPECT_EQ(found.minimum, wanted.minimum);
-    EXPECT_EQ(found.maximum, wanted.maximum);
+    EXPECT_TRUE(maximumFits(found)) << found.maximum.toString() << " in a frame of "
+                                    << screen.frameOf(window).getTop() << ", "
+                                    << screen.frameOf(window).getBottom();
     EXPECT_EQ(found.minAspect, wanted.minAspect);
     EXPECT_EQ(found.maxAspect, wanted.maxAspect);
 }
@@ -318,6 +405,30 @@ void writeShot(const juce::Image& image, const juce::String& name)
     file.deleteFile();
     juce::FileOutputStream out(file);
     juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
+/** Where the window stands, frame included, once the window manager has done
+    with it: it may take a few steps to settle (it can drop the side borders of
+    a maximised window, the limits follow the frame a step later, and the panel
+    moves a window back onto the screen once a drag is over), so the place
+    counts once it has held for a second. */
+Rect settledPlace(const PrivateScreen& screen, Window window)
+{
+    Rect place;
+    auto heldSince = juce::Time::getMillisecondCounter();
+    runUntil(
+        [&]
+        {
+            const auto now = screen.framedBoundsOf(window);
+            if (now != place)
+            {
+                place = now;
+                heldSince = juce::Time::getMillisecondCounter();
+            }
+            return juce::Time::getMillisecondCounter() - heldSince >= 1000;
+        },
+        startDeadlineMs);
+    return place;
 }
 
 /** Waits until the window has the size and shows the whole surface, then keeps
@@ -399,24 +510,67 @@ TEST(PanelWindow, MaximisedUnderAWindowManagerTheSurfaceStaysWhole)
     const auto before = screen.sizeOf(panel.window);
     screen.maximise(panel.window);
     ASSERT_TRUE(runUntil([&] { return screen.sizeOf(panel.window) != before; }, startDeadlineMs));
-    // The window manager may take a few steps to settle (it can drop the side
-    // borders of a maximised window, and the limits follow the frame a step
-    // later): the size counts once it has held for a second.
-    Rect maximised;
-    auto heldSince = juce::Time::getMillisecondCounter();
-    runUntil(
-        [&]
-        {
-            const auto now = screen.sizeOf(panel.window);
-            if (now != maximised)
-            {
-                maximised = now;
-                heldSince = juce::Time::getMillisecondCounter();
-            }
-            return juce::Time::getMillisecondCounter() - heldSince >= 1000;
-        },
-        startDeadlineMs);
+    settledPlace(screen, panel.window);
+    const auto maximised = screen.sizeOf(panel.window);
 
     expectWholeSurfaceAt(screen, panel.window, maximised, "panel-window-maximised-1920x1080.png");
+    expectSizeHints(screen, panel.window);
+}
+
+TEST(PanelWindow, SimulatedPanelUnderAWindowManagerStaysWholeAndOnTheScreen)
+{
+    if (juce::File("/usr/bin/openbox").existsAsFile() == false ||
+        juce::File("/usr/bin/xdotool").existsAsFile() == false)
+        GTEST_SKIP() << "openbox or xdotool is not installed (tools/install-deps.sh installs them)";
+
+    PrivateScreen screen(true);
+    ASSERT_NE(screen.display, nullptr) << "Xvfb did not start";
+    PanelSandbox folders;
+    // Without the interface the output row's buttons are hidden, so the
+    // background shows there.
+    PanelOnScreen panel(screen,
+                        {"--no-device", "--settings-folder",
+                         folders.root.getChildFile("simulated").getFullPathName().toStdString()},
+                        VANTOR_PANEL_HARNESS);
+    ASSERT_NE(panel.window, 0u) << "no simulated panel window";
+    expectSizeHints(screen, panel.window);
+
+    // Each step leaves the window, title bar and frame, within the screen, and
+    // the surface whole at the size it got.
+    const auto expectWholeOnScreen = [&](const juce::String& step, const juce::String& shotName)
+    {
+        const auto place = settledPlace(screen, panel.window);
+        EXPECT_TRUE(screenArea.contains(place)) << step << ": the window stands at " << place.toString();
+        expectWholeSurfaceAt(screen, panel.window, screen.sizeOf(panel.window), shotName);
+    };
+
+    expectWholeOnScreen("at the start", "simulated-panel-start-1920x1080.png");
+
+    for (const auto& request : {Rect(1400, 1000), Rect(1900, 600)})
+    {
+        XResizeWindow(screen.display, panel.window, (unsigned)request.getWidth(),
+                      (unsigned)request.getHeight());
+        XFlush(screen.display);
+        expectWholeOnScreen("asked for " + request.toString(),
+                            "simulated-panel-asked-" + juce::String(request.getWidth()) + "x" +
+                                juce::String(request.getHeight()) + "-1920x1080.png");
+    }
+
+    // The frame's bottom-right corner dragged to the right: the window
+    // manager keeps the aspect, which takes the bottom edge down.
+    const auto place = settledPlace(screen, panel.window);
+    const auto corner = place.getBottomRight() - juce::Point<int>(2, 2);
+    std::vector<std::string> drag{
+        "mousemove", std::to_string(corner.x), std::to_string(corner.y), "sleep", "0.3", "mousedown", "1"};
+    for (int step = 1; step <= 10; ++step)
+        for (const auto& word : {std::string("mousemove"), std::to_string(corner.x + step * 80),
+                                 std::to_string(corner.y), std::string("sleep"), std::string("0.05")})
+            drag.push_back(word);
+    drag.insert(drag.end(), {"mouseup", "1"});
+    screen.run("/usr/bin/xdotool", drag);
+    expectWholeOnScreen("dragged by its corner", "simulated-panel-dragged-1920x1080.png");
+
+    screen.maximise(panel.window);
+    expectWholeOnScreen("maximised", "simulated-panel-maximised-1920x1080.png");
     expectSizeHints(screen, panel.window);
 }

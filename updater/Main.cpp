@@ -53,11 +53,44 @@ public:
             centreWithSize(getWidth(), getHeight());
             setVisible(true);
             setAlwaysOnTop(true);
+            fitLimitsToDisplay();
         }
 
         void closeButtonPressed() override { JUCEApplication::getInstance()->systemRequestedQuit(); }
 
+        void moved() override
+        {
+            DocumentWindow::moved();
+            fitLimitsToDisplay();
+        }
+
+        /** A display changed: its free area may have too. */
+        void parentSizeChanged() override
+        {
+            DocumentWindow::parentSizeChanged();
+            fitLimitsToDisplay();
+        }
+
     private:
+        /** The window, frame and all, grows no larger than the free area (without panels and docks)
+            of the display it is on. */
+        void fitLimitsToDisplay()
+        {
+            const auto* display =
+                juce::Desktop::getInstance().getDisplays().getDisplayForRect(getScreenBounds());
+            if (display == nullptr || !isOnDesktop())
+                return;
+
+            const juce::ComponentBoundsConstrainer unlimited;
+            const auto* limits = getConstrainer() != nullptr ? getConstrainer() : &unlimited;
+            const auto area = display->userArea;
+            if (limits->getMaximumWidth() != area.getWidth() ||
+                limits->getMaximumHeight() != area.getHeight())
+                setResizeLimits(juce::jmin(limits->getMinimumWidth(), area.getWidth()),
+                                juce::jmin(limits->getMinimumHeight(), area.getHeight()), area.getWidth(),
+                                area.getHeight());
+        }
+
         StrandedXEventWatch strandedEvents{*this};
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)

@@ -42,6 +42,22 @@ StartPlacement startPlacement(const juce::Array<juce::Displays::Display>& displa
     return placement;
 }
 
+SizeLimits limitsFor(juce::Rectangle<int> freeArea, juce::BorderSize<int> frame)
+{
+    const SizeLimits design{{minimumWidth, minimumHeight}, {designWidth, designHeight}};
+    const auto room = frame.subtractedFrom(freeArea);
+    if (room.getWidth() <= 0 || room.getHeight() <= 0)
+        return design;
+
+    // Rounded down at each step, so the height that goes with the width fits the room too.
+    const int width = juce::jmin(designWidth, room.getWidth(), room.getHeight() * designWidth / designHeight);
+    if (width >= designWidth || width <= 0)
+        return design;
+
+    const juce::Point<int> maximum{width, width * designHeight / designWidth};
+    return {width >= minimumWidth ? design.minimum : maximum, maximum};
+}
+
 StartPlacement startPlacement()
 {
     return startPlacement(juce::Desktop::getInstance().getDisplays().displays);

@@ -39,4 +39,15 @@ StartPlacement startPlacement(const juce::Array<juce::Displays::Display>& displa
 
 /** The same for the desktop as it is now. Call on the message thread. */
 StartPlacement startPlacement();
+
+struct SizeLimits
+{
+    juce::Point<int> minimum, maximum; // sizes of the area inside the frame
+};
+
+/** The window's limits on a display with the given free area (its user area) around a frame: the
+    design's own limits, with the largest size lowered to the largest at the design's aspect whose
+    framed window fits the free area, and the smallest lowered to that too where the free area is
+    smaller still. A free area with no room inside the frame leaves the design's limits. */
+SizeLimits limitsFor(juce::Rectangle<int> freeArea, juce::BorderSize<int> frame);
 } // namespace PanelWindowGeometry

@@ -150,12 +150,17 @@ int handOverKind(const juce::String& commandLine)
 
 juce::File SingleInstanceChannel::defaultFolder()
 {
+    return defaultFolder(folderName);
+}
+
+juce::File SingleInstanceChannel::defaultFolder(const juce::String& name)
+{
     const auto runtime = juce::SystemStats::getEnvironmentVariable("XDG_RUNTIME_DIR", {});
     juce::String why;
     if (juce::File::isAbsolutePath(runtime) && isPrivateFolder(runtime.toRawUTF8(), why))
-        return juce::File(runtime).getChildFile(folderName);
+        return juce::File(runtime).getChildFile(name);
 
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile(folderName);
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile(name);
 }
 
 SingleInstanceChannel::SingleInstanceChannel(juce::File folderToUse)

@@ -47,6 +47,8 @@ public:
     /** $XDG_RUNTIME_DIR/vantor-k6-control when the runtime folder is usable, otherwise the folder
         "vantor-k6-control" in the user's application-data folder. */
     static juce::File defaultFolder();
+    /** The same place for a folder of another name. */
+    static juce::File defaultFolder(const juce::String& name);
 
     explicit SingleInstanceChannel(juce::File folder = defaultFolder());
     ~SingleInstanceChannel();

@@ -5,8 +5,8 @@
 #include "PanelLayout.h"
 #include "PanelVersion.h"
 #include "PanelWindowGeometry.h"
-#include "WindowSizeHints.h"
 #include "SettingsStore.h"
+#include "WindowSizeHints.h"
 #include "devicelib/platform/linux/SystemFeeder.h"
 #include "fonts/FontSearch.h"
 
@@ -14,11 +14,19 @@
 
 namespace
 {
+// How often a resized window looks whether the drag that resized it has ended.
+constexpr int keepInsideIntervalMs = 100;
+
 void reportToStandardError(const juce::String& line)
 {
     std::cerr << line << std::endl;
 }
 } // namespace
+
+Vantork6PanApplication::Vantork6PanApplication(juce::File channelFolder)
+    : channel(std::move(channelFolder))
+{
+}
 
 Vantork6PanApplication::~Vantork6PanApplication()
 {
@@ -81,7 +89,7 @@ void Vantork6PanApplication::initialise(const juce::String& commandLine)
     vantor::fonts::limitFontSearch();
 
     // Before the main component registers, so a plugged-in interface is found at once.
-    vantor::platform::startSystemFeeder();
+    startInterfaceAccess();
 
     auto window = std::make_unique<MainWindow>(getApplicationName() + " v" + getApplicationVersion());
     if (auto* mainComponent = window->getMainComponent(); mainComponent != nullptr && reset)
@@ -127,8 +135,18 @@ void Vantork6PanApplication::shutdown()
         mainWindow.reset();
     }
 
-    vantor::platform::stopSystemFeeder();
+    stopInterfaceAccess();
     channel.release();
+}
+
+void Vantork6PanApplication::startInterfaceAccess()
+{
+    vantor::platform::startSystemFeeder();
+}
+
+void Vantork6PanApplication::stopInterfaceAccess()
+{
+    vantor::platform::stopSystemFeeder();
 }
 
 void Vantork6PanApplication::anotherInstanceStarted(const juce::String& commandLine)
@@ -184,6 +202,7 @@ void Vantork6PanApplication::MainWindow::addToDesktopOnce()
 
     addToDesktop();
     followFrame();
+    fitLimitsToDisplay();
 }
 
 void Vantork6PanApplication::MainWindow::followFrame()
@@ -192,7 +211,66 @@ void Vantork6PanApplication::MainWindow::followFrame()
     // A window manager reports it once it has framed the window, and may change it later.
     if (auto* peer = getPeer(); peer != nullptr && constrainer != nullptr)
         if (const auto frame = peer->getFrameSizeIfPresent(); frame && *frame != constrainer->getBorder())
+        {
             constrainer->setBorder(*frame);
+            fitLimitsToDisplay();
+        }
+}
+
+void Vantork6PanApplication::MainWindow::fitLimitsToDisplay()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(getScreenBounds());
+    if (display == nullptr || constrainer == nullptr)
+        return;
+
+    const auto frame = constrainer->getBorder();
+    const auto limits = PanelWindowGeometry::limitsFor(display->userArea, frame);
+    if (limits.minimum == constrainer->getInnerMinimum() && limits.maximum == constrainer->getInnerMaximum())
+        return;
+
+    constrainer->setInnerLimits(limits.minimum, limits.maximum, PanelWindowGeometry::aspectRatio);
+    if (auto* peer = getPeer(); peer != nullptr && sizeHints != nullptr)
+        sizeHints->setLimits(*peer, hintLimits());
+
+    // A window larger than the new display allows takes the largest size there, inside its free area.
+    // Only a change of limits does this: a size given from outside (a tiling window manager's) stays.
+    if (getWidth() > limits.maximum.x || getHeight() > limits.maximum.y)
+    {
+        const auto framed = frame.addedTo(getBounds().withSize(limits.maximum.x, limits.maximum.y));
+        setBounds(frame.subtractedFrom(framed.constrainedWithin(display->userArea)));
+    }
+}
+
+void Vantork6PanApplication::MainWindow::timerCallback()
+{
+    if (juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+        return;
+    stopTimer();
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(getScreenBounds());
+    if (display == nullptr || constrainer == nullptr)
+        return;
+
+    // Only moved, never made smaller: a size given from outside (a tiling window manager's) stays.
+    const auto frame = constrainer->getBorder();
+    const auto framed = frame.addedTo(getBounds());
+    const auto area = display->userArea;
+    if (framed.getWidth() <= area.getWidth() && framed.getHeight() <= area.getHeight() &&
+        !area.contains(framed))
+        setTopLeftPosition(frame.subtractedFrom(framed.constrainedWithin(area)).getPosition());
+}
+
+void Vantork6PanApplication::MainWindow::moved()
+{
+    // Framing the window moves it: the frame is known from then on.
+    followFrame();
+    fitLimitsToDisplay();
+}
+
+void Vantork6PanApplication::MainWindow::parentSizeChanged()
+{
+    DocumentWindow::parentSizeChanged();
+    fitLimitsToDisplay();
 }
 
 juce::BorderSize<int> Vantork6PanApplication::MainWindow::getContentComponentBorder()
@@ -218,6 +296,10 @@ void Vantork6PanApplication::MainWindow::childBoundsChanged(juce::Component* chi
 void Vantork6PanApplication::MainWindow::resized()
 {
     followFrame();
+    // The window manager grows a window dragged by its corner from where it stands, past the
+    // bottom of the display if that is where the aspect takes it.
+    if (isOnDesktop())
+        startTimer(keepInsideIntervalMs);
     const juce::ScopedValueSetter<bool> placing(placingContent, true);
     DocumentWindow::resized();
 }
@@ -252,15 +334,20 @@ void Vantork6PanApplication::MainWindow::watchSizeHints()
     if (sizeHints == nullptr || sizeHints->getNativeHandle() != peer->getNativeHandle())
     {
         sizeHints.reset();
-        sizeHints = std::make_unique<WindowSizeHints>(
-            *peer,
-            WindowSizeHints::Limits{constrainer->getInnerMinimum(), constrainer->getInnerMaximum(),
-                                    {PanelWindowGeometry::designWidth, PanelWindowGeometry::designHeight}});
+        sizeHints = std::make_unique<WindowSizeHints>(*peer, hintLimits());
     }
+}
+
+WindowSizeHints::Limits Vantork6PanApplication::MainWindow::hintLimits() const
+{
+    return {constrainer->getInnerMinimum(),
+            constrainer->getInnerMaximum(),
+            {PanelWindowGeometry::designWidth, PanelWindowGeometry::designHeight}};
 }
 
 Vantork6PanApplication::MainWindow::~MainWindow()
 {
+    stopTimer();
     clearContentComponent();
     setConstrainer(nullptr);
     sizeHints.reset();

@@ -20,10 +20,7 @@ Window asWindow(void* handle)
 WindowSizeHints::WindowSizeHints(juce::ComponentPeer& peer, Limits limits)
     : nativeHandle(peer.getNativeHandle())
 {
-    const auto scale = peer.getPlatformScaleFactor();
-    const auto toPhysical = [scale](juce::Point<int> size)
-    { return juce::Point<int>(juce::roundToInt(size.x * scale), juce::roundToInt(size.y * scale)); };
-    physical = {toPhysical(limits.minimum), toPhysical(limits.maximum), limits.aspect};
+    takeLimits(peer, limits);
 
     if (nativeHandle == nullptr)
         return;
@@ -40,8 +37,31 @@ WindowSizeHints::WindowSizeHints(juce::ComponentPeer& peer, Limits limits)
     restoreIfReplaced();
     handlePendingEvents();
 
+    // The event loop may still call a copy of the callback in the turn that unregisters it.
     juce::LinuxEventLoop::registerFdCallback(XConnectionNumber(asDisplay(display)),
-                                             [this](int) { handlePendingEvents(); });
+                                             [watch = std::weak_ptr<WindowSizeHints*>(self)](int)
+                                             {
+                                                 if (const auto hints = watch.lock())
+                                                     (*hints)->handlePendingEvents();
+                                             });
+}
+
+void WindowSizeHints::takeLimits(juce::ComponentPeer& peer, Limits limits)
+{
+    const auto scale = peer.getPlatformScaleFactor();
+    const auto toPhysical = [scale](juce::Point<int> size)
+    { return juce::Point<int>(juce::roundToInt(size.x * scale), juce::roundToInt(size.y * scale)); };
+    physical = {toPhysical(limits.minimum), toPhysical(limits.maximum), limits.aspect};
+}
+
+void WindowSizeHints::setLimits(juce::ComponentPeer& peer, Limits limits)
+{
+    takeLimits(peer, limits);
+    if (display == nullptr)
+        return;
+
+    restoreIfReplaced();
+    handlePendingEvents();
 }
 
 WindowSizeHints::~WindowSizeHints()
@@ -49,6 +69,7 @@ WindowSizeHints::~WindowSizeHints()
     if (display == nullptr)
         return;
 
+    self.reset();
     juce::LinuxEventLoop::unregisterFdCallback(XConnectionNumber(asDisplay(display)));
     XCloseDisplay(asDisplay(display));
 }
@@ -89,13 +110,12 @@ void WindowSizeHints::restoreIfReplaced()
     if (XGetWMNormalHints(d, asWindow(nativeHandle), hints, &supplied) == 0)
         hints->flags = 0;
 
-    const auto ours = (hints->flags & (PMinSize | PMaxSize | PAspect)) == (PMinSize | PMaxSize | PAspect) &&
-                      hints->min_width == physical.minimum.x && hints->min_height == physical.minimum.y &&
-                      hints->max_width == physical.maximum.x && hints->max_height == physical.maximum.y &&
-                      hints->min_aspect.x == physical.aspect.x &&
-                      hints->min_aspect.y == physical.aspect.y + aspectSlack &&
-                      hints->max_aspect.x == physical.aspect.x &&
-                      hints->max_aspect.y == physical.aspect.y - aspectSlack;
+    const auto ours =
+        (hints->flags & (PMinSize | PMaxSize | PAspect)) == (PMinSize | PMaxSize | PAspect) &&
+        hints->min_width == physical.minimum.x && hints->min_height == physical.minimum.y &&
+        hints->max_width == physical.maximum.x && hints->max_height == physical.maximum.y &&
+        hints->min_aspect.x == physical.aspect.x && hints->min_aspect.y == physical.aspect.y + aspectSlack &&
+        hints->max_aspect.x == physical.aspect.x && hints->max_aspect.y == physical.aspect.y - aspectSlack;
 
     if (!ours)
     {

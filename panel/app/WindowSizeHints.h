@@ -30,16 +30,22 @@ public:
     WindowSizeHints(juce::ComponentPeer& peer, Limits limits);
     ~WindowSizeHints();
 
+    /** Tells the window manager new limits. The watch stays: its callback may be due in the same
+        turn of the event loop. */
+    void setLimits(juce::ComponentPeer& peer, Limits limits);
+
     /** The native window watched, to tell when the peer made a new one. */
     void* getNativeHandle() const noexcept { return nativeHandle; }
 
 private:
+    void takeLimits(juce::ComponentPeer& peer, Limits limits);
     void restoreIfReplaced();
     void handlePendingEvents();
 
     void* display = nullptr;
     void* nativeHandle = nullptr;
     Limits physical;
+    std::shared_ptr<WindowSizeHints*> self = std::make_shared<WindowSizeHints*>(this);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WindowSizeHints)
 };

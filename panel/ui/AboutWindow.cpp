@@ -2,6 +2,7 @@
 
 #include "PanelPictures.h"
 #include "VantorSettingsWindow.h"
+#include "x11/TransientDialog.h"
 
 AboutWindow::AboutWindow(const juce::String& title)
     : titleLine(title)
@@ -110,6 +111,9 @@ int runModal(juce::DialogWindow& dialog, juce::Component* mainWindow)
     // which is what puts it on top where no window manager restacks them.
     dialog.setAlwaysOnTop(mainWindow != nullptr && mainWindow->isAlwaysOnTop());
     dialog.addToDesktop();
+    // A dialog of the main window to the window manager, which keeps it above its owner.
+    if (mainWindow != nullptr)
+        markAsDialogOf(dialog, *mainWindow);
 
     const auto result = dialog.runModalLoop();
     const auto covered = dialog.getScreenBounds();

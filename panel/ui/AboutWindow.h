@@ -45,7 +45,7 @@ namespace AboutBox
     as the options say, without putting it on the desktop. */
 std::unique_ptr<juce::DialogWindow> createDialog(juce::DialogWindow::LaunchOptions& options);
 
-/** Puts the dialog on the desktop above mainWindow, runs it modally until it
+/** Puts the dialog on the desktop above mainWindow, as a dialog of it, runs it modally until it
     is closed and takes it off the desktop again. Returns the modal result. */
 int runModal(juce::DialogWindow& dialog, juce::Component* mainWindow);
 } // namespace AboutBox
