@@ -10,6 +10,7 @@
 #include "SettingsStore.h"
 #include "SettingsTestSupport.h"
 #include "StoredFile.h"
+#include "VantorSnapShotParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -140,18 +141,25 @@ TEST_F(StoredSettingsTest, HostileFilesAreRefusedOrReadAndNeverReplacedWithoutAC
         EXPECT_EQ(SettingsStore::reload(*values), c.read);
         EXPECT_EQ(backupsOf(f).size(), backups.size());
 
-        // The panel's own values always find room, and what it saves it reads back.
-        values->setValue(SettingsKey::vol(0, 0), "-3");
-        values->setValue(SettingsOnlyKey::snapshot(15), "Mine");
+        // The panel's own values always find room, at their longest: what it saves it reads
+        // back whole, and a later load keeps no further copy.
+        for (int source = 0; source < MixerSize::sources; ++source)
+            for (int destination = 0; destination < MixerSize::destinations; ++destination)
+                values->setValue(SettingsKey::vol(source, destination), -12.345678901234567);
+        for (int slot = 0; slot < SettingsLocation::numSnapshotSlots; ++slot)
+            values->setValue(SettingsOnlyKey::snapshot(slot),
+                             juce::String::repeatedString("\"", VantorSnapShotValues::maxTextLength));
         ASSERT_TRUE(SettingsStore::saveIfNeeded(*values));
         const auto reread = SettingsFileFormat::readFile(f);
         ASSERT_TRUE(reread.has_value());
         EXPECT_EQ(reread->size(), values->getAllProperties().size());
-        EXPECT_EQ(*reread->find(SettingsOnlyKey::snapshot(15)), "Mine");
+        EXPECT_EQ(reread->find(SettingsOnlyKey::snapshot(15))->length(), VantorSnapShotValues::maxTextLength);
         if (c.read)
         {
             EXPECT_LE(f.getSize(), original.getSize() + 64 * 1024);
         }
+        EXPECT_TRUE(SettingsStore::reload(*values));
+        EXPECT_EQ(backupsOf(f).size(), backups.size());
 
         for (const auto& backup : backups)
             backup.deleteFile();

@@ -62,15 +62,19 @@ bool load(const juce::File& file, juce::PropertySet& properties);
 /** Puts values into properties, replacing what they held. */
 void putInto(const Values& values, juce::PropertySet& properties);
 
-/** Bytes the writer leaves for the keys a program writes itself after a read; see
-    fitForSaving. Far more than the panel's own keys and values take. */
+/** Room a read leaves for the keys a program writes itself: as many keys, each entry
+    taking at most maxOwnEntryBytes once written. Far more than the panel's own keys and
+    values take. */
 inline constexpr int reservedKeys = 512;
-inline constexpr juce::int64 reservedBytes = 512 * 1024;
+inline constexpr juce::int64 maxOwnEntryBytes = 1024;
+inline constexpr juce::int64 reservedBytes = reservedKeys * maxOwnEntryBytes;
 
 /** Cuts values read from a file down to what a save can write back beside the keys the
-    program writes itself (isOwnKey): at most maxEntries - reservedKeys keys, taking at
-    most maxFileSize - reservedBytes once written. Own keys are kept first, then the others
-    in file order while they fit. The number of entries dropped. */
+    program writes itself (isOwnKey). An own key is kept when its entry takes at most
+    maxOwnEntryBytes once written; the other keys are kept in file order while they number
+    at most maxEntries - reservedKeys and take at most maxFileSize - reservedBytes. What a
+    save writes from the values kept is kept whole when read again. The number of entries
+    dropped. */
 int fitForSaving(Values& values, const std::function<bool(const juce::String&)>& isOwnKey);
 
 /** The file's text for keyValues, every value as a "val" attribute, in their order; or

@@ -455,29 +455,27 @@ bool load(const juce::File& file, juce::PropertySet& properties)
 
 int fitForSaving(Values& values, const std::function<bool(const juce::String&)>& isOwnKey)
 {
+    // Room for the header and the footer as well.
+    constexpr juce::int64 otherBytesLimit = maxFileSize - reservedBytes - 256;
     const auto& entries = values.getEntries();
     std::vector<bool> keep(entries.size(), false);
-    int keys = 0;
-    juce::int64 bytes = 0;
+    int otherKeys = 0;
+    juce::int64 otherBytes = 0;
 
-    const auto take = [&](bool own)
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        for (size_t i = 0; i < entries.size(); ++i)
+        const auto size = static_cast<juce::int64>(writtenSize(entries[i].first, entries[i].second));
+        if (isOwnKey(entries[i].first))
         {
-            if (isOwnKey(entries[i].first) != own)
-                continue;
-
-            const auto size = static_cast<juce::int64>(writtenSize(entries[i].first, entries[i].second));
-            if (keys < maxEntries - reservedKeys && bytes + size <= maxFileSize - reservedBytes)
-            {
-                keep[i] = true;
-                ++keys;
-                bytes += size;
-            }
+            keep[i] = size <= maxOwnEntryBytes;
         }
-    };
-    take(true);
-    take(false);
+        else if (otherKeys < maxEntries - reservedKeys && otherBytes + size <= otherBytesLimit)
+        {
+            keep[i] = true;
+            ++otherKeys;
+            otherBytes += size;
+        }
+    }
 
     const auto dropped = static_cast<int>(std::count(keep.begin(), keep.end(), false));
     if (dropped > 0)

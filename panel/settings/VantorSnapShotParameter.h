@@ -13,8 +13,9 @@ struct VantorSnapShotValues
     static constexpr juce::int32 keepCurrentId = -1;
 
     /** The longest name or description, in characters, taken from a file. The editor takes
-        far fewer; the files have room for this many beside everything else. */
-    static constexpr int maxTextLength = 256;
+        far fewer; the files have room for this many beside everything else, whatever the
+        characters (see SettingsFileFormat::maxOwnEntryBytes). */
+    static constexpr int maxTextLength = 128;
 
     juce::File snapshotFile;
     bool phase[4] = {}; // phase invert of inputs 1 to 4
