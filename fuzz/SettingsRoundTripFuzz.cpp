@@ -24,7 +24,8 @@ bool isXmlCharacter(juce::juce_wchar c)
 }
 
 /** A text from the input: a few characters from all of Unicode, mostly from ASCII and the
-    markup characters, repeated up to 65,536 times so that the caps come within reach. */
+    markup characters, now and then repeated up to 65,536 times so that the caps come
+    within reach. */
 juce::String makeText(FuzzedDataProvider& input, bool& withinCaps)
 {
     juce::String piece;
@@ -53,7 +54,8 @@ juce::String makeText(FuzzedDataProvider& input, bool& withinCaps)
         piece += juce::String::charToString(c);
     }
 
-    const auto repeats = input.ConsumeBool() ? input.ConsumeIntegralInRange<int>(1, 1 << 16) : 1;
+    const auto repeats =
+        input.ConsumeIntegralInRange<int>(0, 15) == 15 ? input.ConsumeIntegralInRange<int>(1, 1 << 16) : 1;
     return juce::String::repeatedString(piece, repeats);
 }
 } // namespace
@@ -66,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool withinCaps = true;
 
     // Now and then many keys at once, up to beyond the cap; then a few made one by one.
-    if (input.ConsumeIntegralInRange<int>(0, 7) == 0)
+    if (input.ConsumeIntegralInRange<int>(0, 31) == 31)
     {
         const auto count = input.ConsumeIntegralInRange<int>(0, SettingsFileFormat::maxEntries + 8);
         const auto value = makeText(input, withinCaps);
