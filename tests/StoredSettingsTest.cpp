@@ -64,6 +64,12 @@ TEST_F(StoredSettingsTest, NestingIsBoundedHoweverTheMarkupHidesIt)
     for (const auto& form : forms)
         EXPECT_FALSE(reads(form)) << form.substring(0, 40);
 
+    // A byte order mark is read past; what follows it is checked all the same.
+    EXPECT_TRUE(reads(juce::String::fromUTF8("\xef\xbb\xbf") +
+                      "<PROPERTIES><VALUE name=\"a\" val=\"b\"/></PROPERTIES>"));
+    EXPECT_FALSE(reads(juce::String::fromUTF8("\xef\xbb\xbf") +
+                       "<PROPERTIES><VALUE name=\"a\" val=\"b\nc\"/></PROPERTIES>"));
+
     // Nesting within bounds reads as before.
     const auto shallow = juce::String::repeatedString("<b>", 20) + juce::String::repeatedString("</b>", 20);
     EXPECT_TRUE(reads("<PROPERTIES><VALUE name=\"x\">" + shallow + "</VALUE></PROPERTIES>"));
