@@ -9,7 +9,9 @@
 #include "PanelProcess.h"
 #include "ScopedSettingsFolder.h"
 #include "SettingsFileFormat.h"
+#include "SettingsKeys.h"
 #include "SettingsLocation.h"
+#include "SettingsStore.h"
 #include "XWindowProbe.h"
 #include "devicelib/platform/DevicePlatform.h"
 
@@ -133,16 +135,18 @@ juce::String largestAcceptedSettings(const juce::StringPairArray& own, const juc
     return out.toString();
 }
 
-/** A well-formed settings file of about the given size: short keys, plain values. */
+/** A well-formed settings file of about the given size: short keys, plain values, at
+    most 4000 of them. */
 juce::MemoryBlock wellFormedOfSize(size_t size)
 {
+    const auto valueLength = juce::jmax(400, static_cast<int>(size / 4000));
     juce::MemoryOutputStream out;
     out << "<PROPERTIES>";
     for (int i = 0; out.getDataSize() + 80 < size; ++i)
     {
         const auto room = static_cast<int>(size - out.getDataSize()) - 48;
         out << "<VALUE name=\"k" << i << "\" val=\""
-            << juce::String::repeatedString("v", juce::jlimit(1, 400, room)) << "\"/>";
+            << juce::String::repeatedString("v", juce::jlimit(1, valueLength, room)) << "\"/>";
     }
     out << "</PROPERTIES>";
     return out.getMemoryBlock();
@@ -153,17 +157,23 @@ juce::MemoryBlock textOf(const juce::String& text)
     return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
 }
 
-/** Median milliseconds of reading data into a property set as the panel does. */
+/** Median milliseconds of reading data as the panel's settings load does: the read, cut
+    to what a save can write back, the panel's own keys into its property set and the
+    others kept apart. */
 double timeRead(const juce::MemoryBlock& data, bool& read)
 {
     std::vector<double> times;
     for (int round = 0; round < 7; ++round)
     {
-        juce::PropertySet properties(false);
+        SettingsStore::SettingsFile settings(
+            {}, SettingsStore::openOptions(SettingsLocation::getSettingsOptions()));
         const auto start = nowMs();
-        const auto values = SettingsFileFormat::read(data.getData(), data.getSize());
+        auto values = SettingsFileFormat::read(data.getData(), data.getSize());
         if (values)
-            SettingsFileFormat::putInto(*values, properties);
+        {
+            SettingsFileFormat::fitForSaving(*values, SettingsOnlyKey::isOwnKey);
+            settings.take(*values);
+        }
         times.push_back(nowMs() - start);
         read = values.has_value();
     }

@@ -158,7 +158,7 @@ TEST_F(StoredSettingsTest, HostileFilesAreRefusedOrReadAndNeverReplacedWithoutAC
         ASSERT_TRUE(SettingsStore::saveIfNeeded(*values));
         const auto reread = SettingsFileFormat::readFile(f);
         ASSERT_TRUE(reread.has_value());
-        EXPECT_EQ(reread->size(), values->getAllProperties().size());
+        EXPECT_EQ(reread->size(), values->getAllProperties().size() + values->getOtherValues().size());
         EXPECT_EQ(reread->find(SettingsOnlyKey::snapshot(15))->length(), VantorSnapShotValues::maxTextLength);
         if (c.read)
         {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -36,9 +37,23 @@ public:
     /** Keeps only the entries for which keep is true, in their order. */
     void keepOnly(const std::function<bool(size_t index)>& keep);
 
+    /** The entries whose keys keep accepts, in their order. */
+    Values withOnly(const std::function<bool(const juce::String& key)>& keep) const;
+
 private:
+    /** Hashes a key's bytes as they stand: JUCE's own hash decodes every character. Not
+        noexcept, so that the map keeps each key's hash and compares two keys only when their
+        hashes match: keys may share long beginnings. */
+    struct KeyHash
+    {
+        size_t operator()(const juce::String& key) const
+        {
+            return std::hash<std::string_view>{}(key.toRawUTF8());
+        }
+    };
+
     std::vector<std::pair<juce::String, juce::String>> entries;
-    std::unordered_map<juce::String, size_t> positions;
+    std::unordered_map<juce::String, size_t, KeyHash> positions;
 };
 
 /** Reads the text of a file in this format. Nothing when the text is not strict UTF-8
@@ -59,7 +74,9 @@ std::optional<Values> readFile(const juce::File& file);
     they were, when readFile gives nothing. */
 bool load(const juce::File& file, juce::PropertySet& properties);
 
-/** Puts values into properties, replacing what they held. */
+/** Puts values into properties, replacing what they held. JUCE's property set costs
+    n log n comparisons of keys for this, and a lookup among all keys for every later
+    read: meant for the few hundred keys a program uses. */
 void putInto(const Values& values, juce::PropertySet& properties);
 
 /** Room a read leaves for the keys a program writes itself: as many keys, each entry

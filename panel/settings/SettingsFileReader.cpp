@@ -415,6 +415,15 @@ void Values::keepOnly(const std::function<bool(size_t)>& keep)
         positions.emplace(entries[i].first, i);
 }
 
+Values Values::withOnly(const std::function<bool(const juce::String&)>& keep) const
+{
+    Values kept;
+    for (const auto& [key, value] : entries)
+        if (keep(key))
+            kept.set(key, value);
+    return kept;
+}
+
 std::optional<Values> read(const void* data, size_t numBytes)
 {
     return Reader(static_cast<const char*>(data), numBytes).run();

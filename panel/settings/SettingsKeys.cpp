@@ -3,6 +3,7 @@
 #include "MixerModel.h"
 #include "SettingsLocation.h"
 
+#include <cstring>
 #include <unordered_set>
 
 namespace
@@ -95,6 +96,10 @@ juce::String stripValid(int target)
 
 bool isMixerStateKey(const juce::String& key)
 {
+    // No key of the panel's is long: a long one is told apart without hashing it.
+    if (std::strlen(key.toRawUTF8()) > 32)
+        return false;
+
     static const auto keys = []
     {
         std::unordered_set<juce::String> all{monAB, output34, loopbackSource};
@@ -147,7 +152,7 @@ bool isOwnKey(const juce::String& key)
         return all;
     }();
 
-    return keys.count(key) > 0 || SettingsKey::isMixerStateKey(key);
+    return std::strlen(key.toRawUTF8()) <= 32 && (keys.count(key) > 0 || SettingsKey::isMixerStateKey(key));
 }
 } // namespace SettingsOnlyKey
 

@@ -80,6 +80,13 @@ SettingsFile::SettingsFile(const juce::File& fileToRead, const Options& storageO
         storedFile = juce::File();
 }
 
+void SettingsFile::take(const SettingsFileFormat::Values& values)
+{
+    const juce::ScopedLock lock(getLock());
+    SettingsFileFormat::putInto(values.withOnly(SettingsOnlyKey::isOwnKey), *this);
+    otherValues = values.withOnly([](const juce::String& key) { return !SettingsOnlyKey::isOwnKey(key); });
+}
+
 void UserSettings::setStorageParameters(const juce::PropertiesFile::Options& options)
 {
     storageOptions = options;
@@ -107,8 +114,14 @@ bool saveIfNeeded(SettingsFile& settings)
     // The file was checked when it was read; what is there now is the panel's own. A first
     // save makes the file whole in one step, so it never exists empty or half-written.
     if (file != juce::File() && file.getParentDirectory().createDirectory())
-        written = SettingsFileFormat::save(file, settings.getAllProperties(),
-                                           SettingsFileFormat::WhenMissing::create);
+    {
+        auto values = settings.getOtherValues();
+        const auto& own = settings.getAllProperties();
+        for (int i = 0; i < own.size(); ++i)
+            values.set(own.getAllKeys()[i], own.getAllValues()[i]);
+
+        written = SettingsFileFormat::save(file, values, SettingsFileFormat::WhenMissing::create);
+    }
 
     if (!written)
     {
@@ -155,7 +168,7 @@ bool reload(SettingsFile& settings)
             " of its values are left out, and the file is kept as " + copy.getFullPathName());
     }
 
-    SettingsFileFormat::putInto(*values, settings);
+    settings.take(*values);
 
     // Written back at the next save, so that the file holds no more than the panel can
     // write and a later reload keeps no second copy.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingsFileFormat.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
@@ -35,8 +37,19 @@ public:
     /** The file read and written; empty when that file could be neither read nor moved. */
     const juce::File& getStoredFile() const noexcept { return storedFile; }
 
+    /** The values the file holds under keys the panel does not use, as they were read and
+        in file order. They are written back with the panel's own, but kept apart from them:
+        JUCE's property set looks each key up among all the others, which thousands of
+        long keys would make slow. */
+    const SettingsFileFormat::Values& getOtherValues() const noexcept { return otherValues; }
+
+    /** Takes values read from the file in place of those held: the panel's own keys into
+        the property set, the others apart. */
+    void take(const SettingsFileFormat::Values& values);
+
 private:
     juce::File storedFile;
+    SettingsFileFormat::Values otherValues;
 };
 
 /** Stands in for juce::ApplicationProperties: the settings are opened at their first

@@ -47,8 +47,9 @@ bool loadSnapShotAndValidate(juce::File& file, VantorSnapShotParameter* record, 
     if (name == nullptr || description == nullptr)
         return false;
 
+    // Only the snapshot's own keys: the typed reads look each key up among all of them.
     juce::PropertySet stored;
-    SettingsFileFormat::putInto(*read, stored);
+    SettingsFileFormat::putInto(read->withOnly(SnapshotOnlyKey::isOwnKey), stored);
 
     // Fill a copy, so that nothing of a refused file reaches the record. The texts go on
     // into the settings file and the snapshot file again: a file's own are cut to a length
