@@ -6,8 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -138,16 +138,24 @@ Entries juceValues(const juce::XmlElement& document, const SettingsFileFormat::V
 
     return entries;
 }
+
+/** The processor time this thread has used, in seconds: a busy machine that keeps the
+    run waiting does not count. */
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1.0e-9 * static_cast<double>(now.tv_nsec);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Linear: a fixed allowance plus a few microseconds a byte, far above the reader's
     // speed under the fuzzer's instrumentation and far below any quadratic cost.
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = threadSeconds();
     const auto read = SettingsFileFormat::read(data, size);
-    const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    check(elapsed < 1.0 + 4.0e-6 * static_cast<double>(size));
+    check(threadSeconds() - start < 1.0 + 4.0e-6 * static_cast<double>(size));
 
     if (!read)
         return 0;

@@ -69,10 +69,11 @@ private:
     std::unique_ptr<SettingsFile> settings;
 };
 
-/** Writes settings into their file when they changed since the last write: a new
-    file beside it replaces the old one only once it is complete, a link stays a
-    link and the file keeps its permissions. A failed write is logged and leaves
-    the settings marked as changed, so the next call writes them again. */
+/** Writes settings, the panel's own values and the others read from the file, into
+    their file when they changed since the last write: a new file beside it replaces
+    the old one only once it is complete, a link stays a link and the file keeps its
+    permissions. A failed write, or one the settings file format refuses, is logged and
+    leaves the settings marked as changed, so the next call writes them again. */
 bool saveIfNeeded(SettingsFile& settings);
 
 /** Replaces the values in memory with the file's, as PropertiesFile::reload does,
