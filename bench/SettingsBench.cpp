@@ -1,13 +1,17 @@
 // The panel's periodic settings save: with nothing changed (the usual case,
 // every two seconds while linked) and with every value changed, beside JUCE's
-// own PropertiesFile doing the same work. Then the program's start and quit
-// with the largest settings file it accepts, beside its own usual file.
+// own PropertiesFile doing the same work. The reader on the worst files known,
+// each beside a well-formed file of the same size. Then the program's start and
+// quit with the largest settings files it accepts, beside its own usual file.
 #include "Bench.h"
+#include "HostileSettingsFiles.h"
 #include "MainComponent.h"
 #include "PanelProcess.h"
 #include "ScopedSettingsFolder.h"
+#include "SettingsFileFormat.h"
+#include "SettingsKeys.h"
 #include "SettingsLocation.h"
-#include "StoredValues.h"
+#include "SettingsStore.h"
 #include "XWindowProbe.h"
 #include "devicelib/platform/DevicePlatform.h"
 
@@ -111,22 +115,69 @@ double timeJuceSaves(const juce::StringPairArray& keys, const juce::File& folder
 }
 
 /** The largest settings file the panel accepts: its own keys and values, then further
-    keys up to the entry limit, with values long enough to fill the size limit. */
-juce::String largestAcceptedSettings(const juce::StringPairArray& own)
+    keys up to the entry limit, each keyPrefix followed by a number, with values long
+    enough to fill the size limit. */
+juce::String largestAcceptedSettings(const juce::StringPairArray& own, const juce::String& keyPrefix)
 {
-    const int extra = StoredValues::maxEntries - own.size();
+    const int extra = SettingsFileFormat::maxEntries - own.size();
     const auto valueLength =
-        static_cast<int>((StoredValues::maxFileSize - 64 * 1024) / StoredValues::maxEntries) - 40;
+        static_cast<int>((SettingsFileFormat::maxFileSize - 64 * 1024) / SettingsFileFormat::maxEntries) -
+        40 - keyPrefix.length();
 
     juce::MemoryOutputStream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n";
     for (int i = 0; i < own.size(); ++i)
         out << "  <VALUE name=\"" << own.getAllKeys()[i] << "\" val=\"" << own.getAllValues()[i] << "\"/>\n";
     for (int i = 0; i < extra; ++i)
-        out << "  <VALUE name=\"x" << i << "\" val=\"" << juce::String::repeatedString("v", valueLength)
-            << "\"/>\n";
+        out << "  <VALUE name=\"" << keyPrefix << i << "\" val=\""
+            << juce::String::repeatedString("v", juce::jmax(1, valueLength)) << "\"/>\n";
     out << "</PROPERTIES>\n";
     return out.toString();
+}
+
+/** A well-formed settings file of about the given size: short keys, plain values, at
+    most 4000 of them. */
+juce::MemoryBlock wellFormedOfSize(size_t size)
+{
+    const auto valueLength = juce::jmax(400, static_cast<int>(size / 4000));
+    juce::MemoryOutputStream out;
+    out << "<PROPERTIES>";
+    for (int i = 0; out.getDataSize() + 80 < size; ++i)
+    {
+        const auto room = static_cast<int>(size - out.getDataSize()) - 48;
+        out << "<VALUE name=\"k" << i << "\" val=\""
+            << juce::String::repeatedString("v", juce::jlimit(1, valueLength, room)) << "\"/>";
+    }
+    out << "</PROPERTIES>";
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock textOf(const juce::String& text)
+{
+    return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
+}
+
+/** Median milliseconds of reading data as the panel's settings load does: the read, cut
+    to what a save can write back, the panel's own keys into its property set and the
+    others kept apart. */
+double timeRead(const juce::MemoryBlock& data, bool& read)
+{
+    std::vector<double> times;
+    for (int round = 0; round < 7; ++round)
+    {
+        SettingsStore::SettingsFile settings(
+            {}, SettingsStore::openOptions(SettingsLocation::getSettingsOptions()));
+        const auto start = nowMs();
+        auto values = SettingsFileFormat::read(data.getData(), data.getSize());
+        if (values)
+        {
+            SettingsFileFormat::fitForSaving(*values, SettingsOnlyKey::isOwnKey);
+            settings.take(*values);
+        }
+        times.push_back(nowMs() - start);
+        read = values.has_value();
+    }
+    return median(times);
 }
 
 /** The size of a window as the X server has it; 0 x 0 when it has none such. */
@@ -195,7 +246,7 @@ StartAndQuit timeProgram(const juce::String& settings)
         quits.push_back(nowMs() - start);
 
         juce::PropertySet stored(false);
-        if (!StoredValues::loadPropertiesFile(sandbox.settingsFile(), stored) ||
+        if (!SettingsFileFormat::load(sandbox.settingsFile(), stored) ||
             stored.getAllProperties().size() < 300)
             fail("the settings file did not survive the run");
     }
@@ -237,7 +288,45 @@ VANTOR_BENCHMARK(settingsPeriodicSave)
     }
 }
 
-// Aim: start and quit with the largest accepted file within 0.5 s of the usual file's.
+// Aim: each read within twice the read of a well-formed file of the same size.
+VANTOR_BENCHMARK(settingsReadWorstFiles)
+{
+    using namespace test::hostileSettings;
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock data;
+    } files[] = {
+        {"comments left open in the root's start tag (refused)", textOf(openCommentsInStartTag())},
+        {"8192 keys sharing a 440-byte prefix", textOf(sharedPrefixKeys())},
+        {"one element with 32000 attributes of one name (refused)", textOf(manyAttributes(false))},
+        {"one element with 32000 attributes, a value holding it", textOf(manyAttributes(true))},
+        {"200000 references in one value",
+         textOf("<PROPERTIES><VALUE name=\"x\" val=\"" + juce::String::repeatedString("&amp;", 200000) +
+                "\"/></PROPERTIES>")},
+        {"a value of 12000 accented letters", textOf(accentedValue())},
+        {"nesting 100000 deep (refused)",
+         textOf("<PROPERTIES><VALUE name=\"v\">" + juce::String::repeatedString("<a>", 100000) +
+                juce::String::repeatedString("</a>", 100000) + "</VALUE></PROPERTIES>")},
+    };
+
+    for (const auto& file : files)
+    {
+        bool read = false, plainRead = false;
+        const auto ms = timeRead(file.data, read);
+        const auto plain = wellFormedOfSize(file.data.getSize());
+        const auto plainMs = timeRead(plain, plainRead);
+        if (!plainRead)
+            fail("the well-formed file was refused");
+
+        const auto name = juce::String(file.name) + ", " + juce::String(file.data.getSize() / 1024) + " KiB";
+        printFigure("read " + name, ms, "ms", "a well-formed file of the same size", plainMs);
+        printAim("read " + name + " over a well-formed one", ms / plainMs, "x", "at most 2",
+                 ms <= 2.0 * plainMs);
+    }
+}
+
+// Aim: start and quit with the largest accepted files within 0.5 s of the usual file's.
 VANTOR_BENCHMARK(settingsLargestFileStartAndQuit)
 {
     juce::StringPairArray own;
@@ -258,31 +347,37 @@ VANTOR_BENCHMARK(settingsLargestFileStartAndQuit)
         value->setAttribute("val", own.getAllValues()[i]);
     }
     const auto usualText = usual.toString();
-    const auto largest = largestAcceptedSettings(own);
-
-    {
-        // The file must be the largest the panel takes: one entry more is refused.
-        juce::TemporaryFile probe;
-        juce::PropertySet read(false);
-        probe.getFile().replaceWithText(largest);
-        if (!StoredValues::loadPropertiesFile(probe.getFile(), read) ||
-            read.getAllProperties().size() != StoredValues::maxEntries)
-            fail("the largest file was not accepted in full");
-        probe.getFile().replaceWithText(
-            largest.replace("</PROPERTIES>", "<VALUE name=\"y\" val=\"\"/></PROPERTIES>"));
-        if (StoredValues::loadPropertiesFile(probe.getFile(), read))
-            fail("a file beyond the entry limit was accepted");
-    }
-
     const auto usualRun = timeProgram(usualText);
-    const auto largestRun = timeProgram(largest);
-    const auto label = "largest accepted settings file (" + juce::String(StoredValues::maxEntries) +
-                       " values, " + juce::String(largest.getNumBytesAsUTF8() / 1024) + " KiB)";
-    printFigure("start to main window, " + label, largestRun.startMs, "ms", "the panel's own settings file",
-                usualRun.startMs);
-    printFigure("quit, " + label, largestRun.quitMs, "ms", "the panel's own settings file", usualRun.quitMs);
 
-    const auto extraMs = largestRun.startMs + largestRun.quitMs - usualRun.startMs - usualRun.quitMs;
-    printAim("start and quit, largest settings file over the usual", extraMs, "ms", "at most 500 ms",
-             extraMs <= 500.0);
+    for (const auto& keyPrefix : {juce::String("x"), juce::String::repeatedString("p", 440)})
+    {
+        const auto largest = largestAcceptedSettings(own, keyPrefix);
+
+        {
+            // The file must be the largest the panel takes: one entry more is refused.
+            juce::TemporaryFile probe;
+            juce::PropertySet read(false);
+            probe.getFile().replaceWithText(largest);
+            if (!SettingsFileFormat::load(probe.getFile(), read) ||
+                read.getAllProperties().size() != SettingsFileFormat::maxEntries)
+                fail("the largest file was not accepted in full");
+            probe.getFile().replaceWithText(
+                largest.replace("</PROPERTIES>", "<VALUE name=\"y\" val=\"\"/></PROPERTIES>"));
+            if (SettingsFileFormat::load(probe.getFile(), read))
+                fail("a file beyond the entry limit was accepted");
+        }
+
+        const auto largestRun = timeProgram(largest);
+        const auto label = "largest accepted settings file (" + juce::String(SettingsFileFormat::maxEntries) +
+                           " values, keys of " + juce::String(keyPrefix.length()) + "-byte prefix, " +
+                           juce::String(largest.getNumBytesAsUTF8() / 1024) + " KiB)";
+        printFigure("start to main window, " + label, largestRun.startMs, "ms",
+                    "the panel's own settings file", usualRun.startMs);
+        printFigure("quit, " + label, largestRun.quitMs, "ms", "the panel's own settings file",
+                    usualRun.quitMs);
+
+        const auto extraMs = largestRun.startMs + largestRun.quitMs - usualRun.startMs - usualRun.quitMs;
+        printAim("start and quit, " + label + ", over the usual", extraMs, "ms", "at most 500 ms",
+                 extraMs <= 500.0);
+    }
 }

@@ -6,6 +6,7 @@
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "StoredValues.h"
+#include "VantorSnapShotParameter.h"
 
 namespace
 {
@@ -178,7 +179,9 @@ void MainComponent::restoreProperties(bool)
 
     for (int n = 0; n < m_snapshotButtons.size(); ++n)
     {
-        auto text = stored.getValue(SettingsOnlyKey::snapshot(n), SettingsOnlyKey::defaultSnapshotText(n));
+        // Cut as a snapshot file's name is: the text goes on into that file.
+        auto text = stored.getValue(SettingsOnlyKey::snapshot(n), SettingsOnlyKey::defaultSnapshotText(n))
+                        .substring(0, VantorSnapShotValues::maxTextLength);
         if (text.isEmpty())
             text = SettingsOnlyKey::defaultSnapshotText(n);
 
@@ -227,10 +230,13 @@ void MainComponent::restoreProperties(bool)
     auto& targetFlags = m_mixer.targetFlags;
     for (int t = 0; t < MixerSize::targets; ++t)
     {
-        targetFlags.targetStereoMon12[t] = StoredValues::readInt(stored, SettingsKey::targetStereoMon12(t), 0);
-        targetFlags.targetStereoMon34[t] = StoredValues::readInt(stored, SettingsKey::targetStereoMon34(t), 0);
+        targetFlags.targetStereoMon12[t] =
+            StoredValues::readInt(stored, SettingsKey::targetStereoMon12(t), 0);
+        targetFlags.targetStereoMon34[t] =
+            StoredValues::readInt(stored, SettingsKey::targetStereoMon34(t), 0);
         for (int k = 0; k < MixerSize::playbackPairs; ++k)
-            targetFlags.targetPBVCMono[k][t] = StoredValues::readInt(stored, SettingsKey::targetPBVCMono(k, t), 0);
+            targetFlags.targetPBVCMono[k][t] =
+                StoredValues::readInt(stored, SettingsKey::targetPBVCMono(k, t), 0);
     }
 
     for (int t = 0; t < MixerSize::targets; ++t)

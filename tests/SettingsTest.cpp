@@ -1,3 +1,4 @@
+#include "SettingsFileFormat.h"
 #include "SettingsKeys.h"
 #include "SettingsTestSupport.h"
 #include "StoredValues.h"
@@ -512,12 +513,19 @@ TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
         "val=\"d\"/></PROPERTIES>",
         "<PROPERTIES><VALUE name=\"Name\" val=\"&#1114112;\"/><VALUE name=\"Description\" "
         "val=\"d\"/></PROPERTIES>",
-        // A value whose element JUCE's PropertiesFile would write out with a null line break.
-        "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/><VALUE name=\"Description\" val=\"d\"/>"
-        "<VALUE name=\"m\"><E>t<F a=\"0123456789012345678901234567890123456789\" "
-        "b=\"0123456789012345678901234567890123456789\" c=\"x\"/></E></VALUE></PROPERTIES>",
-        "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/><VALUE name=\"Description\" val=\"d\"/>"
-        "<VALUE name=\"m\"><E>t<F><G/></F></E></VALUE></PROPERTIES>",
+        // Forms no writer of the format puts out: a literal line break or tab in a value,
+        // a name outside ASCII, a processing instruction, a CDATA section.
+        "<PROPERTIES><VALUE name=\"Name\" val=\"two\nlines\"/><VALUE name=\"Description\" "
+        "val=\"d\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Name\" val=\"n\" \xc3\xa9=\"\"/><VALUE name=\"Description\" val=\"d\"/>"
+        "</PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Name\" val=\"n\"/><VALUE name=\"Description\" "
+        "val=\"d\"/><?pi?></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Name\"><![CDATA[n]]></VALUE><VALUE name=\"Description\" val=\"d\"/>"
+        "</PROPERTIES>",
+        // A character reference with more digits than JUCE's parser reads.
+        "<PROPERTIES><VALUE name=\"Name\" val=\"&#x000000041;\"/><VALUE name=\"Description\" val=\"d\"/>"
+        "</PROPERTIES>",
         // Entities of a document type: the panel never writes one.
         "<!DOCTYPE p [<!ENTITY n \"Name\">]><PROPERTIES><VALUE name=\"&n;\" val=\"n\"/>"
         "<VALUE name=\"Description\" val=\"d\"/></PROPERTIES>",
@@ -543,7 +551,7 @@ TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
         fillDistinct(record);
         EXPECT_FALSE(loadSnapShotAndValidate(file, &record, 4));
         expectSameValues(record, original);
-        EXPECT_FALSE(StoredValues::isSafeToLoad(file));
+        EXPECT_FALSE(SettingsFileFormat::readFile(file).has_value());
 
         // The writer counts such content as no keys and replaces it, keeping a copy beside it.
         ASSERT_TRUE(VantorSnapshotWindow::writeParameterFile(file, &record));
@@ -572,7 +580,7 @@ TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
         VantorSnapShotParameter record;
         fillDistinct(record);
         EXPECT_FALSE(loadSnapShotAndValidate(file, &record, 4)) << content;
-        EXPECT_FALSE(StoredValues::isSafeToLoad(file)) << content;
+        EXPECT_FALSE(SettingsFileFormat::readFile(file).has_value()) << content;
         expectSameValues(record, original);
     }
 
@@ -588,7 +596,7 @@ TEST_F(SnapshotFileTest, RefusedFilesLeaveTheRecordAsItWas)
                                   juce::String::repeatedString("</a>", depth) + "</VALUE></PROPERTIES>");
         VantorSnapShotParameter record;
         EXPECT_FALSE(loadSnapShotAndValidate(file, &record, 4)) << open;
-        EXPECT_FALSE(StoredValues::isSafeToLoad(file)) << open;
+        EXPECT_FALSE(SettingsFileFormat::readFile(file).has_value()) << open;
     }
 
     auto missing = SettingsLocation::getSnapshotFile(5);
@@ -616,6 +624,9 @@ TEST_F(SnapshotFileTest, ValuesHoldingElementsReadAsJuceReadsThem)
         "<b>lead<i a=\"0123456789\" b=\"0123456789\"/>tail</b>",
         "<b><i>one</i><i>two</i></b>",
         "<b>\n<i/>\n</b>",
+        "<b>t<!-- a comment -->u<i/>v</b>",
+        "lead text<b/>",
+        "a &lt; b &amp; &#233;",
     };
 
     for (auto* element : elements)
@@ -627,8 +638,62 @@ TEST_F(SnapshotFileTest, ValuesHoldingElementsReadAsJuceReadsThem)
         VantorSnapShotParameter record;
         ASSERT_TRUE(loadSnapShotAndValidate(file, &record, 9)) << element;
         EXPECT_EQ(record.name, juceRead.getValue("Name")) << element;
-        EXPECT_TRUE(record.name.startsWith("<b")) << element;
     }
+
+    // Elements JUCE 7.0.5's single-line writer cannot write (it writes a null line break
+    // for them): read as it writes every other element, on one line.
+    const char* unwritableByJuce[] = {
+        "<E>t<F a=\"0123456789012345678901234567890123456789\" "
+        "b=\"0123456789012345678901234567890123456789\" "
+        "c=\"x\"/></E>",
+        "<E>t<F><G/></F></E>",
+    };
+    for (auto* element : unwritableByJuce)
+    {
+        auto file = createSlotFile(9, juce::String("<PROPERTIES><VALUE name=\"Name\">") + element +
+                                          "</VALUE><VALUE name=\"Description\" val=\"d\"/></PROPERTIES>");
+        VantorSnapShotParameter record;
+        ASSERT_TRUE(loadSnapShotAndValidate(file, &record, 9)) << element;
+        EXPECT_EQ(record.name, element);
+    }
+}
+
+TEST_F(SnapshotFileTest, WhatASnapshotTakesFromAFileFitsWhereItGoesNext)
+{
+    // Names and descriptions go on into the settings file and back into snapshot files.
+    auto file = createSlotFile(5, "<PROPERTIES><VALUE name=\"Name\" val=\"" +
+                                      juce::String::repeatedString("n", 1000) +
+                                      "\"/><VALUE name=\"Description\" val=\"" +
+                                      juce::String::repeatedString("d", 1000) + "\"/></PROPERTIES>");
+    VantorSnapShotParameter record;
+    ASSERT_TRUE(loadSnapShotAndValidate(file, &record, 5));
+    EXPECT_EQ(record.name, juce::String::repeatedString("n", VantorSnapShotValues::maxTextLength));
+    EXPECT_EQ(record.description, juce::String::repeatedString("d", VantorSnapShotValues::maxTextLength));
+
+    // A file with more keys than fit beside the snapshot's is kept beside, as it is, first.
+    juce::MemoryOutputStream many;
+    many << "<PROPERTIES>";
+    for (int i = 0; i < SettingsFileFormat::maxEntries; ++i)
+        many << "<VALUE name=\"Foreign" << i << "\" val=\"" << i << "\"/>";
+    many << "</PROPERTIES>";
+    file = createSlotFile(6, many.toString());
+    juce::MemoryBlock original;
+    ASSERT_TRUE(file.loadFileAsData(original));
+
+    fillDistinct(record);
+    ASSERT_TRUE(VantorSnapshotWindow::writeParameterFile(file, &record));
+    const auto copies =
+        file.getParentDirectory().findChildFiles(juce::File::findFiles, false, file.getFileName() + ".*.bak");
+    ASSERT_EQ(copies.size(), 1);
+    juce::MemoryBlock kept;
+    ASSERT_TRUE(copies[0].loadFileAsData(kept));
+    EXPECT_TRUE(kept == original);
+
+    const auto written = SettingsFileFormat::readFile(file);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->size(), SettingsFileFormat::maxEntries - SettingsFileFormat::reservedKeys + 338);
+    EXPECT_EQ(*written->find("Foreign0"), "0");
+    EXPECT_EQ(*written->find(SnapshotOnlyKey::name), record.name);
 }
 
 TEST_F(SnapshotFileTest, OnlyRegularFilesAreReadOrWritten)
@@ -648,7 +713,7 @@ TEST_F(SnapshotFileTest, OnlyRegularFilesAreReadOrWritten)
         VantorSnapShotParameter record;
         fillDistinct(record);
         EXPECT_FALSE(loadSnapShotAndValidate(*file, &record, 10)) << file->getFullPathName();
-        EXPECT_FALSE(StoredValues::isSafeToLoad(*file)) << file->getFullPathName();
+        EXPECT_FALSE(SettingsFileFormat::readFile(*file).has_value()) << file->getFullPathName();
         if (file != &large)
         {
             EXPECT_FALSE(VantorSnapshotWindow::writeParameterFile(*file, &record));
@@ -697,8 +762,8 @@ TEST_F(SnapshotFileTest, AFailedWriteLeavesTheOldFileAndACopyOfARefusedOne)
 
     {
         bool written = true;
-        ASSERT_TRUE(
-            runWithSmallFileSizeLimit([&] { written = VantorSnapshotWindow::writeParameterFile(file, &record); }));
+        ASSERT_TRUE(runWithSmallFileSizeLimit(
+            [&] { written = VantorSnapshotWindow::writeParameterFile(file, &record); }));
         EXPECT_FALSE(written);
     }
 

@@ -14,6 +14,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev libgl-dev
     libx11-dev libxdamage-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libudev-dev libusb-1.0-0-dev libsystemd-dev umockdev libumockdev-dev dbus-daemon
+    libexpat1-dev
     openbox xdotool x11-utils
 )
 

@@ -1,5 +1,11 @@
 #include "SettingsKeys.h"
 
+#include "MixerModel.h"
+#include "SettingsLocation.h"
+
+#include <cstring>
+#include <unordered_set>
+
 namespace
 {
 juce::String indexed(const char* family, int index)
@@ -87,6 +93,41 @@ juce::String stripValid(int target)
 {
     return indexed("StripValid", target);
 }
+
+bool isMixerStateKey(const juce::String& key)
+{
+    // No key of the panel's is long: a long one is told apart without hashing it.
+    if (std::strlen(key.toRawUTF8()) > 32)
+        return false;
+
+    static const auto keys = []
+    {
+        std::unordered_set<juce::String> all{monAB, output34, loopbackSource};
+        for (int s = 0; s < MixerSize::sources; ++s)
+            for (int d = 0; d < MixerSize::destinations; ++d)
+                all.insert({vol(s, d), mute(s, d)});
+
+        for (int n = 0; n < MixerSize::destinations; ++n)
+            all.insert({soloOut(n), volOut(n), muteOut(n)});
+
+        for (int t = 0; t < MixerSize::targets; ++t)
+        {
+            all.insert({phase(t), target(t), targetStereoMon12(t), targetStereoMon34(t), outputGroupId(t),
+                        stripSPan12(t), stripSPan34(t), stripValid(t)});
+            for (int k = 0; k < MixerSize::playbackPairs; ++k)
+                all.insert(targetPBVCMono(k, t));
+            for (int j = 0; j < MixerSize::strips; ++j)
+                all.insert({stripMaster(t, j), stripPan(t, j)});
+        }
+
+        for (int input : {1, 2})
+            all.insert({inputType(input), phantom48V(input)});
+
+        return all;
+    }();
+
+    return keys.count(key) > 0;
+}
 } // namespace SettingsKey
 
 namespace SettingsOnlyKey
@@ -99,4 +140,26 @@ juce::String defaultSnapshotText(int slotIndex)
 {
     return indexed("Snapshot ", slotIndex + 1);
 }
+
+bool isOwnKey(const juce::String& key)
+{
+    static const auto keys = []
+    {
+        std::unordered_set<juce::String> all{enableContrlWhileUIopen, resetNextBoot, lastRLSettingsFilePath,
+                                             windowPosition};
+        for (int slot = 0; slot < SettingsLocation::numSnapshotSlots; ++slot)
+            all.insert(snapshot(slot));
+        return all;
+    }();
+
+    return std::strlen(key.toRawUTF8()) <= 32 && (keys.count(key) > 0 || SettingsKey::isMixerStateKey(key));
+}
 } // namespace SettingsOnlyKey
+
+namespace SnapshotOnlyKey
+{
+bool isOwnKey(const juce::String& key)
+{
+    return key == name || key == description || key == lastFile || SettingsKey::isMixerStateKey(key);
+}
+} // namespace SnapshotOnlyKey

@@ -29,6 +29,9 @@ juce::String stripValid(int target);
 inline const juce::String monAB{"MonAB"};
 inline const juce::String output34{"Output34"};
 inline const juce::String loopbackSource{"LoopbackSource"};
+
+/** Whether key is one of the mixer-state keys above. */
+bool isMixerStateKey(const juce::String& key);
 } // namespace SettingsKey
 
 /** Keys that only the settings file holds. */
@@ -42,6 +45,9 @@ inline const juce::String enableContrlWhileUIopen{"EnableContrlWhileUIopen"};
 inline const juce::String resetNextBoot{"ResetNextBoot"};
 inline const juce::String lastRLSettingsFilePath{"LastRLSettingsFilePath"};
 inline const juce::String windowPosition{"WindowPosition"};
+
+/** Whether key is one the panel keeps in its settings file: a mixer-state key or one of these. */
+bool isOwnKey(const juce::String& key);
 } // namespace SettingsOnlyKey
 
 /** Keys that only the snapshot files hold. */
@@ -50,4 +56,7 @@ namespace SnapshotOnlyKey
 inline const juce::String name{"Name"};
 inline const juce::String description{"Description"};
 inline const juce::String lastFile{"LastFile"};
+
+/** Whether key is one the panel writes into a snapshot file: a mixer-state key or one of these. */
+bool isOwnKey(const juce::String& key);
 } // namespace SnapshotOnlyKey

@@ -1,9 +1,9 @@
 #include "SettingsStore.h"
 
+#include "SettingsFileFormat.h"
+#include "SettingsKeys.h"
 #include "SettingsLocation.h"
-
 #include "StoredFile.h"
-#include "StoredValues.h"
 
 namespace SettingsStore
 {
@@ -14,22 +14,22 @@ void log(const juce::String& line)
     juce::Logger::writeToLog("Vantork6Panel: " + line);
 }
 
-/** Whether JUCE must not be given file: it holds something the panel cannot read.
-    An empty plain file holds nothing to keep (a write that failed half-way leaves one). */
+/** Whether file holds something: an empty plain file holds nothing to keep (a write
+    that failed half-way leaves one). */
+bool holdsSomething(const juce::File& file)
+{
+    return file.exists() && !(StoredFile::isRegularFile(file) && file.getSize() == 0);
+}
+
+/** Whether file holds something the panel cannot read. */
 bool isUnreadable(const juce::File& file)
 {
-    if (!file.exists() || (StoredFile::isRegularFile(file) && file.getSize() == 0))
-        return false;
-
-    return !StoredValues::isSafeToLoad(file);
+    return holdsSomething(file) && !SettingsFileFormat::readFile(file).has_value();
 }
-} // namespace
 
-juce::File setAsideUnreadable(const juce::File& file)
+/** Moves file to a dated name beside it; the new name, or an empty File. */
+juce::File moveAside(const juce::File& file, const juce::String& why)
 {
-    if (!isUnreadable(file))
-        return {};
-
     const auto stem = file.getFileName() + "." + juce::Time::getCurrentTime().formatted("%Y-%m-%d_%H%M%S");
 
     for (int attempt = 1; attempt < 100; ++attempt)
@@ -41,7 +41,7 @@ juce::File setAsideUnreadable(const juce::File& file)
 
         if (file.moveFileTo(backup))
         {
-            log("the settings file " + file.getFullPathName() + " could not be read; it was moved to " +
+            log("the settings file " + file.getFullPathName() + " " + why + "; it was moved to " +
                 backup.getFullPathName() + " and the panel starts on defaults");
             return backup;
         }
@@ -49,9 +49,18 @@ juce::File setAsideUnreadable(const juce::File& file)
         break;
     }
 
-    log("the settings file " + file.getFullPathName() +
-        " could not be read, nor moved aside; it is left alone");
+    log("the settings file " + file.getFullPathName() + " " + why +
+        ", and could not be moved aside; it is left alone");
     return {};
+}
+} // namespace
+
+juce::File setAsideUnreadable(const juce::File& file)
+{
+    if (!isUnreadable(file))
+        return {};
+
+    return moveAside(file, "could not be read");
 }
 
 juce::PropertiesFile::Options openOptions(juce::PropertiesFile::Options settingsOptions)
@@ -67,8 +76,15 @@ SettingsFile::SettingsFile(const juce::File& fileToRead, const Options& storageO
 {
     // A file that could be neither read nor moved aside is never written over: the
     // settings then live in memory only.
-    if (!SettingsStore::reload(*this) && isUnreadable(storedFile))
+    if (!SettingsStore::reload(*this) && holdsSomething(storedFile))
         storedFile = juce::File();
+}
+
+void SettingsFile::take(const SettingsFileFormat::Values& values)
+{
+    const juce::ScopedLock lock(getLock());
+    SettingsFileFormat::putInto(values.withOnly(SettingsOnlyKey::isOwnKey), *this);
+    otherValues = values.withOnly([](const juce::String& key) { return !SettingsOnlyKey::isOwnKey(key); });
 }
 
 void UserSettings::setStorageParameters(const juce::PropertiesFile::Options& options)
@@ -98,8 +114,14 @@ bool saveIfNeeded(SettingsFile& settings)
     // The file was checked when it was read; what is there now is the panel's own. A first
     // save makes the file whole in one step, so it never exists empty or half-written.
     if (file != juce::File() && file.getParentDirectory().createDirectory())
-        written = StoredValues::savePropertiesFile(file, settings.getAllProperties(),
-                                                   StoredValues::WhenMissing::create);
+    {
+        auto values = settings.getOtherValues();
+        const auto& own = settings.getAllProperties();
+        for (int i = 0; i < own.size(); ++i)
+            values.set(own.getAllKeys()[i], own.getAllValues()[i]);
+
+        written = SettingsFileFormat::save(file, values, SettingsFileFormat::WhenMissing::create);
+    }
 
     if (!written)
     {
@@ -122,11 +144,38 @@ bool reload(SettingsFile& settings)
     if (!file.exists())
         return false;
 
-    if (StoredValues::loadPropertiesFile(file, settings))
-        return true;
+    auto values = SettingsFileFormat::readFile(file);
+    if (!values)
+    {
+        setAsideUnreadable(file);
+        return false;
+    }
 
-    setAsideUnreadable(file);
-    return false;
+    // Values the panel could not write back beside its own are left out; the file they
+    // came from is kept beside, as it is, before a save replaces it.
+    const auto dropped = SettingsFileFormat::fitForSaving(*values, SettingsOnlyKey::isOwnKey);
+    if (dropped > 0)
+    {
+        const auto copy = StoredFile::keepCopyBeside(file);
+        if (copy == juce::File())
+        {
+            moveAside(file, "holds more than the panel can write back, and no copy of it could be made");
+            return false;
+        }
+
+        log("the settings file " + file.getFullPathName() +
+            " holds more than the panel can write back: " + juce::String(dropped) +
+            " of its values are left out, and the file is kept as " + copy.getFullPathName());
+    }
+
+    settings.take(*values);
+
+    // Written back at the next save, so that the file holds no more than the panel can
+    // write and a later reload keeps no second copy.
+    if (dropped > 0)
+        settings.setNeedsToBeSaved(true);
+
+    return true;
 }
 
 void removeStaleTemporaries()

@@ -1,3 +1,4 @@
+#include "SettingsFileFormat.h"
 #include "SettingsKeys.h"
 #include "StoredValues.h"
 #include "VantorSnapShotParameter.h"
@@ -37,16 +38,25 @@ bool loadSnapShotAndValidate(juce::File& file, VantorSnapShotParameter* record, 
     if (record == nullptr || !file.existsAsFile())
         return false;
 
-    juce::PropertySet stored;
-
-    if (!StoredValues::loadPropertiesFile(file, stored) || !stored.containsKey(SnapshotOnlyKey::name) ||
-        !stored.containsKey(SnapshotOnlyKey::description))
+    const auto read = SettingsFileFormat::readFile(file);
+    if (!read)
         return false;
 
-    // Fill a copy, so that nothing of a refused file reaches the record.
+    const auto* name = read->find(SnapshotOnlyKey::name);
+    const auto* description = read->find(SnapshotOnlyKey::description);
+    if (name == nullptr || description == nullptr)
+        return false;
+
+    // Only the snapshot's own keys: the typed reads look each key up among all of them.
+    juce::PropertySet stored;
+    SettingsFileFormat::putInto(read->withOnly(SnapshotOnlyKey::isOwnKey), stored);
+
+    // Fill a copy, so that nothing of a refused file reaches the record. The texts go on
+    // into the settings file and the snapshot file again: a file's own are cut to a length
+    // both always have room for.
     VantorSnapShotValues values = *record;
-    values.name = stored.getValue(SnapshotOnlyKey::name);
-    values.description = stored.getValue(SnapshotOnlyKey::description);
+    values.name = name->substring(0, VantorSnapShotValues::maxTextLength);
+    values.description = description->substring(0, VantorSnapShotValues::maxTextLength);
 
     for (int s = 0; s < 12; ++s)
     {

@@ -1,6 +1,6 @@
+#include "SettingsFileFormat.h"
 #include "SettingsKeys.h"
 #include "StoredFile.h"
-#include "StoredValues.h"
 #include "VantorSnapshotWindow.h"
 
 bool VantorSnapshotWindow::writeParameterFile(juce::File& file, VantorSnapShotParameter* record)
@@ -11,15 +11,27 @@ bool VantorSnapshotWindow::writeParameterFile(juce::File& file, VantorSnapShotPa
         return false;
 
     // Keys the file already holds keep their place; other keys in it are left alone.
-    juce::PropertySet stored(false);
-
-    if (!StoredValues::loadPropertiesFile(file, stored))
+    struct Stored : SettingsFileFormat::Values
     {
-        // Content that cannot be read safely counts as holding no keys. It may still hold
-        // something of the user's, so it is replaced only once a copy of it is kept.
-        if (file.getSize() > 0 && StoredFile::keepCopyBeside(file) == juce::File())
-            return false;
+        void setValue(const juce::String& key, const juce::var& value) { set(key, value.toString()); }
+    } stored;
+
+    // Content that cannot be read counts as holding no keys, and keys beyond what a file can
+    // hold beside the snapshot's are left out. Either may be something of the user's, so
+    // the file is replaced only once a copy of it is kept.
+    bool keepCopy = false;
+    if (auto read = SettingsFileFormat::readFile(file))
+    {
+        static_cast<SettingsFileFormat::Values&>(stored) = std::move(*read);
+        keepCopy = SettingsFileFormat::fitForSaving(stored, SnapshotOnlyKey::isOwnKey) > 0;
     }
+    else
+    {
+        keepCopy = file.getSize() > 0;
+    }
+
+    if (keepCopy && StoredFile::keepCopyBeside(file) == juce::File())
+        return false;
 
     record->snapshotFile = file;
     const auto& r = *record;
@@ -80,5 +92,5 @@ bool VantorSnapshotWindow::writeParameterFile(juce::File& file, VantorSnapShotPa
     stored.setValue(SettingsKey::inputType(2), r.inputType2);
     stored.setValue(SettingsKey::loopbackSource, r.loopbackSource);
 
-    return StoredValues::savePropertiesFile(file, stored.getAllProperties());
+    return SettingsFileFormat::save(file, stored);
 }

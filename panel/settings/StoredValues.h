@@ -11,41 +11,6 @@
     as missing, and levels, pans and item ids are kept to their valid values. */
 namespace StoredValues
 {
-/** Reads a properties file in the XML form the panel writes ("PROPERTIES" holding one
-    "VALUE" per key) into properties, as juce::PropertiesFile would. Returns false,
-    leaving properties as they were, for a missing file, one that is not a regular file
-    or is larger than maxFileSize, a file whose text is not UTF-8 or holds a NUL, or
-    one that is not such an XML document. The text is checked before it is parsed, since JUCE's XML parser
-   does not cope with every malformed text: files that hold a processing instruction after the XML
-   declaration, a document type or CDATA section, a reference to anything but a Unicode scalar value, that do
-   not end with '>', that nest deeper or hold more than JUCE's parser handles in a moment, more than
-   maxEntries keys, or a value whose element JUCE's PropertiesFile could not read are refused as well. Every
-   load of a stored file goes through here or through isSafeToLoad. */
-bool loadPropertiesFile(const juce::File& file, juce::PropertySet& properties);
-
-/** Whether file can be loaded safely: it is missing (nothing to load) or
-    loadPropertiesFile accepts it. */
-bool isSafeToLoad(const juce::File& file);
-
-enum class WhenMissing
-{
-    refuse,
-    create
-};
-
-/** Replaces the content of the existing file with values in the XML form above,
-    every value as a "val" attribute, in the order of values. The old content
-    stays until the new one is complete; a link stays a link and the file keeps its
-    permissions. A missing file is made whole in one step when whenMissing says
-    create. False when file is no regular file or cannot be written. */
-bool savePropertiesFile(const juce::File& file, const juce::StringPairArray& values,
-                        WhenMissing whenMissing = WhenMissing::refuse);
-
-/** Files beyond this size, or with more values than maxEntries, are not the panel's
-    and are not read. */
-inline constexpr juce::int64 maxFileSize = 4 * 1024 * 1024;
-inline constexpr int maxEntries = 8192;
-
 /** The integer a stored text stands for: leading blanks skipped, an optional minus,
     then decimal digits up to the first other character; saturates instead of wrapping. */
 int parseInt(const juce::String& text);

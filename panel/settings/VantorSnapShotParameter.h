@@ -12,6 +12,11 @@ struct VantorSnapShotValues
         an id outside that control's items: a recall leaves that control as it is. */
     static constexpr juce::int32 keepCurrentId = -1;
 
+    /** The longest name or description, in characters, taken from a file. The editor takes
+        far fewer; the files have room for this many beside everything else, whatever the
+        characters (see SettingsFileFormat::maxOwnEntryBytes). */
+    static constexpr int maxTextLength = 128;
+
     juce::File snapshotFile;
     bool phase[4] = {}; // phase invert of inputs 1 to 4
     bool monAB = false;
@@ -51,8 +56,8 @@ public:
 };
 
 /** Reads a snapshot file into record. The file is accepted only when it is a plain file
-    holding both "Name" and "Description"; other keys take their defaults when missing,
-    and an input type or loopback source outside its items reads as keepCurrentId.
-    On refusal the record is left exactly as it was. The record's snapshotFile is never
-    touched; slotIndex does not change the result. */
+    holding both "Name" and "Description", which are cut to maxTextLength; other keys take their defaults when
+   missing, and an input type or loopback source outside its items reads as keepCurrentId. On refusal the
+   record is left exactly as it was. The record's snapshotFile is never touched; slotIndex does not change the
+   result. */
 bool loadSnapShotAndValidate(juce::File& file, VantorSnapShotParameter* record, int slotIndex);
