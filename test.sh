@@ -3,6 +3,7 @@
 #   ./test.sh                        normal build in build/
 #   VANTOR_SANITIZE=address ./test.sh   ASan+UBSan build in build-address/
 #   VANTOR_SANITIZE=thread ./test.sh    TSan build in build-thread/
+#   ./test.sh -L threads             only the suites CTest selects with these arguments
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -21,4 +22,4 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:${TSAN_OPTIONS:-}"
 
 xvfb-run -a -s "-screen 0 1920x1440x24" \
-    ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)"
+    ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" "$@"

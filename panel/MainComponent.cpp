@@ -121,7 +121,7 @@ MainComponent::MainComponent()
     m_ignoreDeviceLevels = true;
     m_ignoreMidiInput = false;
 
-    m_midiConnection.setListener(this);
+    m_midiConnection.setListener(&m_linkListener);
     m_midiConnection.start();
 
     initDevice(OnApiCallback, this, kUsbVendorId, kUsbProductId, kDeviceName, kDeviceName, kManufacturerName);

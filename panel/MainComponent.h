@@ -39,8 +39,9 @@ class VantorSnapShotParameter;
 
     Members are public so that the test rigs and the harness can drive and
     inspect the surface as the user and the interface would. Member order is
-    destruction order in reverse: keep the MIDI queue, its lock and its
-    asynchronous updater ahead of everything that delivers MIDI input. */
+    destruction order in reverse: keep the MIDI queue, its lock, its
+    asynchronous updater and the link's listener ahead of everything that
+    delivers MIDI input. */
 class MainComponent : public juce::Component,
                       public juce::Button::Listener,
                       public juce::ComboBox::Listener,
@@ -50,8 +51,7 @@ class MainComponent : public juce::Component,
                       public juce::ActionBroadcaster,
                       public juce::MultiTimer,
                       private juce::MidiInputCallback,
-                      public juce::Slider::Listener,
-                      private VantorMidiConnection::Listener
+                      public juce::Slider::Listener
 {
 public:
     MainComponent();
@@ -74,11 +74,12 @@ public:
     void menuItemSelected(int menuItemID, int topLevelMenuIndex) override;
 
 private:
-    void midiDeviceConnected(const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output) override;
-    void midiDeviceDisconnected() override;
-    void midiHandshakeTimedOut(int, int) override {}
-    void midiHandshakeFailed(int failCount, int retryDelayMs) override;
-    void midiMessageReceived(const juce::MidiMessage&) override;
+    // The MIDI link's events, through m_linkListener.
+    void midiDeviceConnected(const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output);
+    void midiDeviceDisconnected();
+    void midiHandshakeFailed(int failCount, int retryDelayMs);
+    /** MIDI input thread: queues the message. */
+    void midiMessageReceived(const juce::MidiMessage&);
     void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage&) override;
 
 public:
@@ -232,12 +233,47 @@ public:
         MainComponent* owner;
     };
 
+    /** The MIDI link's listener, passing its events on to the owner. It is a
+        member rather than a base because the link calls it on the MIDI input
+        thread: a member keeps its type until the link, declared after it, has
+        gone, whereas the panel's own type changes as soon as the destructor of
+        a class derived from it has run, before the panel's destructor can stop
+        the link. */
+    class LinkListener final : public VantorMidiConnection::Listener
+    {
+    public:
+        explicit LinkListener(MainComponent* ownerComponent)
+            : owner(ownerComponent)
+        {
+        }
+
+        void midiDeviceConnected(const juce::MidiDeviceInfo& input,
+                                 const juce::MidiDeviceInfo& output) override
+        {
+            owner->midiDeviceConnected(input, output);
+        }
+        void midiDeviceDisconnected() override { owner->midiDeviceDisconnected(); }
+        void midiHandshakeTimedOut(int, int) override {}
+        void midiHandshakeFailed(int failCount, int retryDelayMs) override
+        {
+            owner->midiHandshakeFailed(failCount, retryDelayMs);
+        }
+        void midiMessageReceived(const juce::MidiMessage& message) override
+        {
+            owner->midiMessageReceived(message);
+        }
+
+        MainComponent* owner;
+    };
+
     //==========================================================================
-    // Members, in declaration order. The MIDI queue and its lock come first so
-    // they outlive the link and every input port that appends to them.
+    // Members, in declaration order. The MIDI queue, its lock and the link's
+    // listener come first so they outlive the link and every input port that
+    // appends to them.
     MyAsync m_midiAsync{this};
     juce::CriticalSection m_midiQueueLock;
     juce::Array<juce::MidiMessage> m_midiQueue;
+    LinkListener m_linkListener{this};
 
     juce::ShapeButton burgerButton{"burgerButton", juce::Colours::lightgrey, juce::Colours::lightgrey,
                                    juce::Colours::white};

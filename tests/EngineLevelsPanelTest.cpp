@@ -67,9 +67,6 @@ void click(juce::Button* button, bool on)
 class CountingPanel : public MainComponent
 {
 public:
-    // Nothing may arrive on the MIDI thread once this part of the object is gone.
-    ~CountingPanel() override { m_midiConnection.stop(); }
-
     void timerCallback(int timerId) override
     {
         if (timerId == uiRefreshTimer)
@@ -423,6 +420,36 @@ TEST_F(PanelLevelsFixture, ReportsAreDecodedBeforeAndAfterTheWindowGoes)
     window.reset();
     rig.mixer().sendMeterLevel(13, 55);
     EXPECT_TRUE(runUntil([&] { return panel->m_meterLevels[13] == 55; }, 5000));
+}
+
+// The interface reports its meters whatever the panel is doing: closing the
+// window deletes the panel, of a class derived from it here as in the tests,
+// while reports keep arriving on the MIDI input thread.
+TEST_F(PanelLevelsFixture, PanelGoesWithItsWindowWhileTheInterfaceReportsItsMeters)
+{
+    rig.mixer().startMeterStream(3); // the interface's 30 ms, ten times as often
+
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE(round);
+        if (panel == nullptr)
+        {
+            panel = std::make_unique<CountingPanel>();
+            vantor::test::linkToRig(*panel, rig);
+        }
+
+        auto* shown = panel.get();
+        auto window = std::make_unique<juce::DocumentWindow>("panel", juce::Colours::black, 0);
+        window->setContentOwned(panel.release(), false);
+        window->setVisible(true);
+        shown->m_meterLevels[5] = 255; // no report carries it
+        ASSERT_TRUE(runUntil([&] { return shown->m_lastFrameMs != 0 && shown->m_meterLevels[5] != 255; }));
+
+        // The message thread is busy for a moment, as a program that is
+        // closing its window is, while the reports keep coming.
+        juce::Thread::sleep(20);
+        window.reset();
+    }
 }
 
 TEST_F(PanelLevelsFixture, MalformedReportsChangeNothing)

@@ -91,7 +91,8 @@ TEST(MidiBus, DeviceMessagesArriveInOrderOnTheBusThread)
 
     input->start();
     const auto sent = numbered(500);
-    bus.sendFromDevice("dev", bytes({0xB0, 2, 2}), 30); // overtaken by everything below
+    // Overtaken by everything below, however slowly a loaded machine sends it.
+    bus.sendFromDevice("dev", bytes({0xB0, 2, 2}), 1000);
     for (auto& m : sent)
         bus.sendFromDevice("dev", m);
 

@@ -14,7 +14,9 @@ core=${CORE:-$(($(nproc) - 1))}
 if [ $# -gt 0 ]; then
     suites=("$@")
 else
-    suites=(updater_test updater_dxp_test flash_programmer_test midilink_test sim_test midiio_test)
+    suites=(updater_test updater_dxp_test flash_programmer_test midilink_test sim_test midiio_test
+        panel_events_test engine_levels_panel_test engine_targets_panel_test panel_shell_test
+        panel_settings_test panel_about_box_test)
 fi
 
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
