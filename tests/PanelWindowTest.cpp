@@ -414,13 +414,23 @@ void writeShot(const juce::Image& image, const juce::String& name)
     counts once it has held for a second. */
 Rect settledPlace(const PrivateScreen& screen, Window window)
 {
+    // A window manager may first give the window more than the panel takes (openbox maximises to
+    // the whole screen): the place counts only once the panel has taken it back within its limits,
+    // however long a loaded machine makes that.
+    const auto withinLimits = [&]
+    {
+        const auto largest = PanelWindowGeometry::limitsFor(screenArea, screen.frameOf(window)).maximum;
+        const auto size = screen.sizeOf(window);
+        return size.getWidth() <= largest.x && size.getHeight() <= largest.y;
+    };
+
     Rect place;
     auto heldSince = juce::Time::getMillisecondCounter();
     runUntil(
         [&]
         {
             const auto now = screen.framedBoundsOf(window);
-            if (now != place)
+            if (now != place || !withinLimits())
             {
                 place = now;
                 heldSince = juce::Time::getMillisecondCounter();
